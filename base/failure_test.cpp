@@ -1,5 +1,5 @@
 #include "base/failure.h"
-#include "base/progress.h"
+#include "base/progress/progress_callback.h"
 
 #include <gtest/gtest.h>
 
