@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "base/progress/progress_callback.h"
-#include "base/testing/scratch_folder.h"
+#include "base/io/io_test_support.h"
 #include "base/url_reader.h"
 
 using namespace omb;
@@ -24,12 +24,6 @@ std::string errorOf(F&& f)
         return e.what();
     }
     return "<no exception>";
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Recorder : ProgressCallback {
@@ -59,7 +53,7 @@ struct RetryPauseScope {
 const auto in = std::ios::in;
 const auto out = std::ios::out;
 const auto app = std::ios::app;
-const auto trunc = std::ios::trunc;
+const auto truncMode = std::ios::trunc;
 const auto bin = std::ios::binary;
 
 } // namespace
@@ -71,9 +65,9 @@ TEST(Utf8FileStream, OpenModeStrings)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {in, "r"},          {in | trunc, "r"},         {out, "w"},         {out | trunc, "w"},
-        {in | out, "r+"},   {in | out | trunc, "w+"},  {out | app, "a"},   {in | out | app, "a+"},
-        {in | bin, "rb"},   {out | app | bin, "ab"},   {in | out | trunc | bin, "w+b"},
+        {in, "r"},          {in | truncMode, "r"},         {out, "w"},         {out | truncMode, "w"},
+        {in | out, "r+"},   {in | out | truncMode, "w+"},  {out | app, "a"},   {in | out | app, "a+"},
+        {in | bin, "rb"},   {out | app | bin, "ab"},   {in | out | truncMode | bin, "w+b"},
         {out | std::ios::ate, "w"},
     };
     for (const auto& c : cases) EXPECT_EQ(utf8::openModeString(c.mode), c.text);
@@ -83,14 +77,14 @@ TEST(Utf8FileStream, OpenModeStrings)
 
 TEST(Utf8FileStream, OpenErrorsAndRetries)
 {
-    testutil::ScratchFolder dir;
-    const std::string missing = dir / "missing.txt";
+    test::ScratchDir dir;
+    const std::string missing = dir.file("missing.txt");
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(errorOf([&] { utf8::ifstream s(missing); }), "Can't open file: No such file or directory (2): " + missing);
-    EXPECT_EQ(errorOf([&] { utf8::ofstream s(dir / "no/such/dir.txt"); }),
-              "Can't create file: No such file or directory (2): " + (dir / "no/such/dir.txt"));
-    EXPECT_EQ(errorOf([&] { utf8::readTextFile(dir.path()); }), "Can't open file: Is a directory (21): " + dir.path());
+    EXPECT_EQ(errorOf([&] { utf8::ofstream s(dir.file("no/such/dir.txt")); }),
+              "Can't create file: No such file or directory (2): " + dir.file("no/such/dir.txt"));
+    EXPECT_EQ(errorOf([&] { utf8::readTextFile(dir.path().string()); }), "Can't open file: Is a directory (21): " + dir.path().string());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
     RetryPauseScope pause;
@@ -113,8 +107,8 @@ TEST(Utf8FileStream, OpenErrorsAndRetries)
 
 TEST(Utf8FileStream, UnclosedOutputIsRemoved)
 {
-    testutil::ScratchFolder dir;
-    const std::string p = dir / "out.bin";
+    test::ScratchDir dir;
+    const std::string p = dir.file("out.bin");
     {
         utf8::ofstream s(p, out | bin);
         s << "partial";
@@ -127,7 +121,7 @@ TEST(Utf8FileStream, UnclosedOutputIsRemoved)
         s.close();
         EXPECT_FALSE(s.isOpen());
     }
-    EXPECT_EQ(slurp(p), "kept");
+    EXPECT_EQ(test::readBytes(p), "kept");
     // Opens that neither create nor truncate never remove the file.
     {
         utf8::ofstream s(p, out | app);
@@ -137,18 +131,18 @@ TEST(Utf8FileStream, UnclosedOutputIsRemoved)
         utf8::fstream s(p, in | out);
         s << "K";
     }
-    EXPECT_EQ(slurp(p), "Kept+app");
+    EXPECT_EQ(test::readBytes(p), "Kept+app");
     {
-        utf8::fstream s(p, in | out | trunc);
+        utf8::fstream s(p, in | out | truncMode);
         s << "gone";
     }
     EXPECT_FALSE(stdfs::exists(p));
     // Reopening a stream drops the earlier file that was not closed.
-    utf8::ofstream s(dir / "a");
-    s.openPath(dir / "b");
-    EXPECT_FALSE(stdfs::exists(dir / "a"));
+    utf8::ofstream s(dir.file("a"));
+    s.openPath(dir.file("b"));
+    EXPECT_FALSE(stdfs::exists(dir.file("a")));
     s.close();
-    EXPECT_TRUE(stdfs::exists(dir / "b"));
+    EXPECT_TRUE(stdfs::exists(dir.file("b")));
 }
 
 TEST(Utf8FileStream, WriteAndCloseErrors)
@@ -212,8 +206,8 @@ TEST(Utf8FileStream, ReadErrors)
 
 TEST(Utf8FileStream, ReadWriteSeekRoundTrip)
 {
-    testutil::ScratchFolder dir;
-    const std::string p = dir / "\xC3\xA9t\xC3\xA9.bin";
+    test::ScratchDir dir;
+    const std::string p = dir.file("\xC3\xA9t\xC3\xA9.bin");
     std::string bytes;
     for (int i = 0; i < 200000; ++i) bytes += static_cast<char>((i * 7) % 256);
     bytes += "\r\n\n\r";
@@ -240,7 +234,7 @@ TEST(Utf8FileStream, ReadWriteSeekRoundTrip)
     EXPECT_EQ(utf8::readTextFile(p), bytes + "END");
 
     // Reading after writing without a seek continues at the write position.
-    utf8::fstream t(dir / "t", in | out | trunc | bin);
+    utf8::fstream t(dir.file("t"), in | out | truncMode | bin);
     t << "abc";
     EXPECT_EQ(t.get(), std::char_traits<char>::eof());
     t.clear();
@@ -282,24 +276,24 @@ TEST(Utf8FileStream, PlainReadsNeverDownload)
 
 TEST(Utf8FileStream, ReadFileWithProgress)
 {
-    testutil::ScratchFolder dir;
-    std::ofstream(dir / "empty").close();
+    test::ScratchDir dir;
+    std::ofstream(dir.file("empty")).close();
     std::vector<uint8_t> data{1, 2, 3};
     Recorder rec;
-    EXPECT_FALSE(utf8::readFileWithProgress(dir / "empty", data, rec));
+    EXPECT_FALSE(utf8::readFileWithProgress(dir.file("empty"), data, rec));
     EXPECT_TRUE(data.empty());
     EXPECT_TRUE(rec.values.empty());
-    EXPECT_EQ(errorOf([&] { utf8::readFileWithProgress(dir / "missing", data, rec); }).rfind("Can't get file size", 0),
+    EXPECT_EQ(errorOf([&] { utf8::readFileWithProgress(dir.file("missing"), data, rec); }).rfind("Can't get file size", 0),
               0u);
 
     std::string big(25u << 20, '\0');
     for (size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i >> 12);
-    utf8::writeTextFile(dir / "big", big);
-    EXPECT_TRUE(utf8::readFileWithProgress(dir / "big", data, rec));
+    utf8::writeTextFile(dir.file("big"), big);
+    EXPECT_TRUE(utf8::readFileWithProgress(dir.file("big"), data, rec));
     EXPECT_EQ(rec.values, (std::vector<double>{40, 80, 100}));
     EXPECT_TRUE(std::equal(data.begin(), data.end(), big.begin(), big.end(),
                            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
 
     std::vector<uint8_t> more(big.size() + 1);
-    EXPECT_FALSE(utf8::readFileIntoBuffer(dir / "big", more.data(), more.size(), rec));
+    EXPECT_FALSE(utf8::readFileIntoBuffer(dir.file("big"), more.data(), more.size(), rec));
 }
