@@ -10,11 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "base/fs/path.h"
+#include "base/io/utf8_fstream.h"
 #include "base/io/compressed_stream.h"
 #include "base/io/fixed_buffer.h"
 #include "image/io/formats/jpeg.h"
@@ -60,15 +61,6 @@ private:
     bz_stream stream_{};
     bool ended_ = false;
 };
-
-std::string lowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
 
 struct FormatRow {
     const char* extension;
@@ -181,7 +173,7 @@ ImageFormat imageFormatFromPath(const std::string& path) {
         {".webp", ImageFormatWebP}, {".terrain", ImageFormatTerrain}, {".jxl", ImageFormatJXL},
         {".ktx", ImageFormatKTX},
     };
-    const std::string ext = lowerExtension(path);
+    const std::string ext = fileExtensionLower(path);
     for (const auto& [e, f] : table)
         if (ext == e) return f;
     return ImageFormatNone;
@@ -277,8 +269,8 @@ any_image readImageFromStream(std::istream& stream, ImageFormat format, const Ch
 
 any_image readImageFile(const std::string& path, const ChannelLayout& layout, DataType dataType, size_t page,
                         const MetadataMap& options, const ImageProgress& progress) {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) return {};
+    utf8::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.isOpen() || file.fail()) return {};
     return readImageFromStream(file, ImageFormatNone, ImageRegion{}, layout, dataType, page, options, nullptr,
                                progress);
 }
@@ -360,19 +352,16 @@ void saveImage(const std::string& path, const any_image& image, const MetadataMa
     ::close(fd);
     bool written = false;
     bool closed = false;
-    {
-        std::ofstream file(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (file.is_open()) {
-            try {
-                written = writeImageToStream(file, format, image, metadata);
-            } catch (...) {
-                file.close();
-                std::remove(temporary.c_str());
-                throw;
-            }
+    try {
+        utf8::fstream file(temporary, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        if (file.isOpen() && !file.fail()) {
+            written = writeImageToStream(file, format, image, metadata);
             file.close();
-            closed = !file.fail();
+            closed = true;
         }
+    } catch (...) {
+        std::remove(temporary.c_str());
+        throw;
     }
     if (!written) {
         std::remove(temporary.c_str());
