@@ -53,3 +53,10 @@ private:
 const auto* environment = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace
+
+// Qt's platform plugins keep a few objects alive until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libQt5Core.so\n"
+           "leak:libfontconfig.so\nleak:libglib-2.0.so\n";
+}
