@@ -6,6 +6,7 @@
 // as arrays of the field's element type, texts as strings.
 
 #include <map>
+#include <string>
 
 #include "base/values/variant.h"
 
@@ -58,5 +59,9 @@ inline Variant metaValueOr(const MetadataMap& map, int key, const Variant& fallb
     auto it = map.find(key);
     return it == map.end() ? fallback : it->second;
 }
+
+// The bytes of a value that carries a byte string (the XMP packets): the text
+// of a String, the elements of a byte array, or the value as unsigned bytes.
+std::string metaBytes(const Variant& value);
 
 } // namespace omb

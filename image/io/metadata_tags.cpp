@@ -1,5 +1,9 @@
 #include "image/io/metadata_tags.h"
 
+#include <vector>
+
+#include "image/io/metadata.h"
+
 namespace omb {
 
 namespace {
@@ -37,6 +41,23 @@ constexpr MetaTagRow kGps[] = {
 static_assert(sizeof(kGps) / sizeof(kGps[0]) == 34);
 
 } // namespace
+
+std::string metaBytes(const Variant& value) {
+    switch (value.typeCode()) {
+    case Variant::String: return value.toString();
+    case Variant::Char:
+    case Variant::SChar:
+    case Variant::UChar:
+    case Variant::CharArray:
+    case Variant::SCharArray:
+    case Variant::UCharArray:
+        return value.count() ? std::string(static_cast<const char*>(value.data()), value.count()) : std::string();
+    default: {
+        const std::vector<unsigned char> bytes = value.toUCharArray();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    }
+}
 
 std::span<const MetaTagRow> exifDirectoryTags() { return kExif; }
 std::span<const MetaTagRow> gpsDirectoryTags() { return kGps; }

@@ -463,10 +463,10 @@ bool ImageWriterJPEG::open(std::ostream& stream, const ImageInfo& info) {
     }
     auto xmp = info.metadata.find(MetaXmp);
     if (xmp != info.metadata.end()) {
-        const std::vector<unsigned char> packet = xmp->second.toUCharArray();
+        const std::string packet = metaBytes(xmp->second);
         if (!packet.empty()) {
             std::string segment(kXmpId, kXmpIdSize);
-            segment.append(reinterpret_cast<const char*>(packet.data()), packet.size());
+            segment += packet;
             if (segment.size() <= 65533 && jpegWriteMarker(s, segment) != 0) return failWriter(s);
         }
     }

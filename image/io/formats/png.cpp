@@ -229,8 +229,7 @@ bool ImageWriterPNG::open(std::ostream& stream, const ImageInfo& info) {
     }
     s.xmp.clear();
     if (auto it = info.metadata.find(MetaXmp); it != info.metadata.end()) {
-        const std::vector<unsigned char> packet = it->second.toUCharArray();
-        s.xmp.assign(packet.begin(), packet.end());
+        s.xmp = metaBytes(it->second);
         const size_t zero = s.xmp.find('\0');
         if (zero != std::string::npos) s.xmp.resize(zero);
     }
