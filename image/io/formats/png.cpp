@@ -142,6 +142,7 @@ struct ImageWriterPNG::State {
     uint64_t rowsWritten = 0;
     std::string exif;
     std::string xmp;
+    png_text text{};  // the XMP chunk; kept out of the frames that set jump points
 };
 
 namespace {
@@ -155,15 +156,7 @@ int pngWriteHeader(ImageWriterPNG::State& s, std::ostream& stream, uint32_t widt
     if (!s.exif.empty())
         png_set_eXIf_1(s.png, s.info, static_cast<png_uint_32>(s.exif.size()),
                        reinterpret_cast<png_bytep>(s.exif.data()));
-    if (!s.xmp.empty()) {
-        png_text text{};
-        text.compression = PNG_ITXT_COMPRESSION_NONE;
-        text.key = const_cast<char*>("XML:com.adobe.xmp");
-        text.text = s.xmp.data();
-        text.lang = nullptr;
-        text.lang_key = nullptr;
-        png_set_text(s.png, s.info, &text, 1);
-    }
+    if (!s.xmp.empty()) png_set_text(s.png, s.info, &s.text, 1);
     png_write_info(s.png, s.info);
     if (depth == 16) png_set_swap(s.png);
     (void)stream;
@@ -233,6 +226,10 @@ bool ImageWriterPNG::open(std::ostream& stream, const ImageInfo& info) {
         const size_t zero = s.xmp.find('\0');
         if (zero != std::string::npos) s.xmp.resize(zero);
     }
+    s.text = png_text{};
+    s.text.compression = PNG_ITXT_COMPRESSION_NONE;
+    s.text.key = const_cast<char*>("XML:com.adobe.xmp");
+    s.text.text = s.xmp.data();
 
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorHandler, nullptr);
     if (s.png) s.info = png_create_info_struct(s.png);

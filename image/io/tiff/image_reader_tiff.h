@@ -12,7 +12,8 @@
 // The writer writes one page: strips of 32 rows or tiles (MetaTileWidth,
 // MetaTileLength), compression MetaCompression (LZW when absent) with
 // MetaQuality for JPEG and WebP, MetaPredictor, the tag tables' fields with
-// EXIF and GPS directories; deflate tiles of large images are compressed on
+// EXIF and GPS directories (which need a stream that can also be read back,
+// a std::iostream); deflate tiles of large images are compressed on
 // all cores.
 
 #include <memory>

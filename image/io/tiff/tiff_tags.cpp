@@ -263,6 +263,9 @@ bool writeExifGpsDirectories(TIFF* tif, const MetadataMap& map, uint16_t page) {
     if (!exif && !gps) return true;
     if (!TIFFWriteDirectory(tif) || !TIFFSetDirectory(tif, page)) return false;
     const uint64_t mainOffset = TIFFCurrentDirOffset(tif);
+    // TIFFFreeDirectory does not release the codec state that reading the
+    // directory set up; changing the compression first does.
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     uint64_t exifOffset = 0, gpsOffset = 0;
     if (exif) {
         TIFFFreeDirectory(tif);
