@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/geom/utf8.h"
+#include "base/io/gzip.h"
 
 namespace omb {
 
@@ -304,6 +305,22 @@ uint8_t* writeUint32Le(uint8_t* p, uint32_t value)
     writeUint24Le(p, value);
     p[3] = uint8_t(value >> 24);
     return p;
+}
+
+std::string compressData(const std::string& bytes, bool gzip)
+{
+    GzipCompressor compressor;
+    compressor.setGzipHeader(gzip);
+    compressor.compress(bytes.data(), bytes.size());
+    return compressor.takeResult();
+}
+
+std::string decompressData(const std::string& bytes, bool gzip)
+{
+    GzipDecompressor decompressor;
+    decompressor.setGzipHeader(gzip);
+    decompressor.uncompress(bytes.data(), bytes.size());
+    return decompressor.takeResult();
 }
 
 } // namespace omb

@@ -74,4 +74,11 @@ uint32_t readUint32Le(const uint8_t* p);
 uint8_t* writeUint24Le(uint8_t* p, uint32_t value);
 uint8_t* writeUint32Le(uint8_t* p, uint32_t value);
 
+// One-shot compression of a whole string with zlib's defaults (level 6,
+// window 15 bits, memory level 8): a gzip member when gzip is true, raw
+// deflate without header or checksum otherwise. Errors are the
+// std::runtime_error texts of GzipCompressor and GzipDecompressor.
+std::string compressData(const std::string& bytes, bool gzip = true);
+std::string decompressData(const std::string& bytes, bool gzip = true);
+
 } // namespace omb

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+
+#include "base/io/io_test_support.h"
 
 using namespace omb;
 using Parts = std::vector<std::string>;
@@ -169,4 +172,44 @@ TEST(Text, ColoursAndPacking)
     writeUint24Le(buf + 1, 0xFFABCDEF);
     EXPECT_EQ(readUint24Le(buf + 1), 0xABCDEFu);
     EXPECT_EQ(buf[4], 0xAA);
+}
+
+TEST(Text, WholeStringCompression)
+{
+    std::string data;
+    for (int i = 0; i < 5000; ++i) data += "shadow " + std::to_string(i % 37) + "\n";
+    const std::string gz = compressData(data);
+    ASSERT_GE(gz.size(), 2u);
+    EXPECT_EQ(gz.substr(0, 2), "\x1f\x8b");
+    EXPECT_LT(gz.size(), data.size() / 4);
+    EXPECT_EQ(decompressData(gz), data);
+    EXPECT_EQ(compressData(data, true), gz);
+
+    const std::string raw = compressData(data, false);
+    EXPECT_NE(raw.substr(0, 2), "\x1f\x8b");
+    EXPECT_EQ(decompressData(raw, false), data);
+    EXPECT_EQ(decompressData(compressData("", true)), "");
+
+    auto errorOf = [](const std::function<void()>& f) -> std::string {
+        try {
+            f();
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "<no exception>";
+    };
+    EXPECT_EQ(errorOf([&] { decompressData(raw, true); }),
+              "Invalid gzip data (" + std::to_string(raw.size()) + " bytes)");
+    EXPECT_EQ(errorOf([&] { decompressData(gz.substr(0, 20)); }), "Can't uncompress gzip data (20 bytes, error -5)");
+}
+
+TEST(Text, CompressedDataPassesGzipTool)
+{
+    OMB_REQUIRE_TOOL("gzip");
+    const std::string data = "albedo\n" + std::string(1000, 'x');
+    test::ScratchDir dir;
+    test::writeBytes(dir.file("a.gz"), compressData(data));
+    std::string out;
+    EXPECT_EQ(test::run("gzip -dc < " + test::shellQuote(dir.file("a.gz")), &out), 0);
+    EXPECT_EQ(out, data);
 }
