@@ -89,7 +89,8 @@ TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
     a->release();
     while (removed.size() < 2) ASSERT_TRUE(removed.wait(10000));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_GE(finished.size(), 1);
+    // The manager's thread announces the empty queue right after the last removal.
+    if (finished.isEmpty()) ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(manager->jobCount(), 0);
     ASSERT_TRUE(manager->jobInfo(1, info));
     EXPECT_EQ(info.runState, 2);
