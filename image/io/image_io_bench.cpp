@@ -5,6 +5,7 @@
 //   image_io_bench            prepares the files in a scratch folder and prints the table
 //   image_io_bench <op> <in> <out>   one operation (used by the table)
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,17 +70,35 @@ int runOperation(const std::string& op, const std::string& in, const std::string
     return 2;
 }
 
-double seconds(const std::string& command) {
-    double best = 1e9;
+struct Timing {
+    double wall = 1e9;  // best of three, steady clock
+    double user = 0;    // processor time of that run
+    double system = 0;
+};
+
+// Runs the command through the shell three times; the fastest run.
+Timing measure(const std::string& command) {
+    Timing best;
     for (int i = 0; i < 3; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = std::system(command.c_str());
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (status != 0) {
-            std::cerr << "failed: " << command << "\n";
-            return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
-        best = std::min(best, t);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::cerr << "failed: " << command << "\n";
+            return {};
+        }
+        if (t < best.wall) {
+            best.wall = t;
+            best.user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6;
+            best.system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
+        }
     }
     return best;
 }
@@ -107,15 +126,22 @@ int main(int argc, char** argv) {
     plain[MetaCompression] = Variant(1);
     saveImage(f("raw.tif"), image, plain);
 
-    std::printf("%-26s %10s %10s %8s\n", "operation", "ours (s)", "tool (s)", "ratio");
+    std::printf("%-30s %22s %22s %6s\n", "operation", "ours wall (user/sys)", "tool wall (user/sys)", "ratio");
     auto row = [&](const char* what, const std::string& ours, const std::string& tool) {
-        const double a = seconds(ours);
-        const double b = tool.empty() ? 0 : seconds(tool);
-        if (b > 0) std::printf("%-26s %10.3f %10.3f %8.2f\n", what, a, b, a / b);
-        else std::printf("%-26s %10.3f %10s %8s\n", what, a, "-", "-");
+        const Timing a = measure(ours);
+        char left[64], right[64] = "-";
+        std::snprintf(left, sizeof left, "%.3f (%.2f/%.2f)", a.wall, a.user, a.system);
+        if (tool.empty()) {
+            std::printf("%-30s %22s %22s %6s\n", what, left, right, "-");
+            return;
+        }
+        const Timing b = measure(tool);
+        std::snprintf(right, sizeof right, "%.3f (%.2f/%.2f)", b.wall, b.user, b.system);
+        std::printf("%-30s %22s %22s %6.2f\n", what, left, right, a.wall / b.wall);
     };
+    // The decoders' pixels land somewhere: ours in memory, the tools' in a file.
     row("JPEG decode (djpeg)", self + " decode " + f("image.jpg") + " -",
-        "djpeg -outfile /dev/null " + f("image.jpg"));
+        "djpeg -outfile " + f("tool.ppm") + " " + f("image.jpg"));
     row("JPEG encode q90 (cjpeg)", self + " encode " + f("image.ppm") + " " + f("out.jpg"),
         "cjpeg -quality 90 -outfile " + f("tool.jpg") + " " + f("image.ppm"));
     row("PNG decode", self + " decode " + f("image.png") + " -", "");
