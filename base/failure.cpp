@@ -53,6 +53,11 @@ void throwAssertion(int64_t id, int line, uint32_t a, int32_t b, const std::stri
 {
     raise(false, id, line, a, b, c);
 }
+void throwMemoryFailure(const std::string& text, int line, uint64_t a, uint64_t b) { raise(true, text, line, a, b); }
+void throwMemoryFailure(const std::string& text, int line, uint64_t a, uint64_t b, uint64_t c)
+{
+    raise(true, text, line, a, b, c);
+}
 void throwAssertion(int64_t id, int line) { raise(false, id, line); }
 void throwAssertion(const std::string& id, int line) { raise(false, id, line); }
 

@@ -24,6 +24,11 @@ inline int clampNonNegative(int v) { return v < 0 ? 0 : v; }
 [[noreturn]] void throwAssertion(const std::string& id, int line, uint32_t a, uint64_t b);
 [[noreturn]] void throwAssertion(int64_t id, int line, uint32_t a);
 [[noreturn]] void throwAssertion(int64_t id, int line, uint32_t a, int32_t b, const std::string& c);
+// Throws memory_failure for a failed range check: the message is
+//   Assertion "<text> <a> <b>..." failed at line <line>
+// and identifier() holds the text alone.
+[[noreturn]] void throwMemoryFailure(const std::string& text, int line, uint64_t a, uint64_t b);
+[[noreturn]] void throwMemoryFailure(const std::string& text, int line, uint64_t a, uint64_t b, uint64_t c);
 // A check with an identifier and no further values.
 [[noreturn]] void throwAssertion(int64_t id, int line);
 [[noreturn]] void throwAssertion(const std::string& id, int line);

@@ -1,0 +1,110 @@
+#pragma once
+// Helpers of the stream and archive tests: a scratch folder, whole-file
+// reading and writing, outside tools run through the shell, and test data.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace omb::test {
+
+// A fresh folder under the test temp folder, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string pattern = (std::filesystem::path(testing::TempDir()) / "omb-io-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Quotes a text for the POSIX shell.
+inline std::string shellQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// Runs a shell command; its exit status, with its output in *output when given.
+inline int run(const std::string& command, std::string* output = nullptr)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool haveTool(const std::string& name) { return run("command -v " + name + " >/dev/null") == 0; }
+
+#define OMB_REQUIRE_TOOL(name)                                                                                         \
+    do {                                                                                                               \
+        if (!::omb::test::haveTool(name)) GTEST_SKIP() << "outside tool '" << (name) << "' is not installed";          \
+    } while (0)
+
+// Bytes that compress somewhat: words with random gaps and some noise.
+inline std::string mixedBytes(size_t size, unsigned seed = 1)
+{
+    std::mt19937 random(seed);
+    static const char* words[] = {"vertex ", "texture ", "shadow ", "albedo ", "0.125 ", "-3.5e2 ", "\n", "chunk "};
+    std::string out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const unsigned r = random();
+        if (r % 5 == 0)
+            out += static_cast<char>(random() & 0xFF);
+        else
+            out += words[r % 8];
+    }
+    out.resize(size);
+    return out;
+}
+
+} // namespace omb::test
