@@ -1,7 +1,10 @@
 #include "document/asset.h"
 
 #include "document/asset_base.h"
-#include "document/detail/fs_stopgap.h"
+#include "base/fs/file_ops.h"
+#include "base/fs/path.h"
+#include "base/fs/relative_path.h"
+#include "document/detail/load_lock.h"
 
 namespace omb {
 
@@ -75,7 +78,7 @@ void Asset::setStoragePath(const std::string& path)
     storagePath_ = path;
 }
 
-std::string Asset::storageFolder() const { return detail::parentDirectory(storagePath()); }
+std::string Asset::storageFolder() const { return parentDirectory(storagePath()); }
 
 std::shared_ptr<AssetBase> Asset::assetBase() const { return std::static_pointer_cast<AssetBase>(chunkObject()); }
 

@@ -7,7 +7,10 @@
 #include "document/camera_base.h"
 #include "document/chunk.h"
 #include "document/component.h"
-#include "document/detail/fs_stopgap.h"
+#include "base/fs/file_ops.h"
+#include "base/fs/path.h"
+#include "base/fs/relative_path.h"
+#include "document/detail/load_lock.h"
 #include "document/detail/make_shared.h"
 #include "document/frame.h"
 #include "document/group.h"
@@ -260,7 +263,7 @@ std::shared_ptr<Frame> Chunk::addFrame(int key, const std::shared_ptr<Frame>& so
     const std::string chunkFolder = folder();
     if (!chunkFolder.empty()) {
         const std::string frameFolder = chunkFolder + "/" + std::to_string(key);
-        detail::createDirectory(frameFolder);
+        createDirectory(frameFolder);
         frame->setPath(frameFolder + "/frame.zip");
     }
     {

@@ -6,7 +6,10 @@
 #include "base/errors.h"
 #include "base/failure.h"
 #include "document/chunk.h"
-#include "document/detail/fs_stopgap.h"
+#include "base/fs/file_ops.h"
+#include "base/fs/path.h"
+#include "base/fs/relative_path.h"
+#include "document/detail/load_lock.h"
 #include "document/detail/owned_folders.h"
 #include "document/document_io.h"
 #include "document/frame.h"
@@ -226,12 +229,12 @@ void Chunk::setPath(const std::string& path)
     path_ = path;
 }
 
-std::string Chunk::folder() const { return detail::parentDirectory(path()); }
+std::string Chunk::folder() const { return parentDirectory(path()); }
 
 void Chunk::load(const ProgressCallback& progress)
 {
     if (loaded_.load()) return;
-    std::lock_guard<std::mutex> loading(detail::mutexFor(this));
+    std::lock_guard<std::mutex> loading(detail::loadLock(this));
     if (loaded_.load()) return;
     discardNewFrameFolders();
     try {

@@ -7,7 +7,10 @@
 #include "document/asset_base.h"
 #include "document/camera_base.h"
 #include "document/chunk.h"
-#include "document/detail/fs_stopgap.h"
+#include "base/fs/file_ops.h"
+#include "base/fs/path.h"
+#include "base/fs/relative_path.h"
+#include "document/detail/load_lock.h"
 #include "document/detail/make_shared.h"
 #include "document/detail/owned_folders.h"
 #include "document/document_io.h"
@@ -557,13 +560,13 @@ void Frame::setPath(const std::string& path)
     if (&path != &framePath_) framePath_ = path;
 }
 
-std::string Frame::pathFolder() const { return detail::parentDirectory(path()); }
+std::string Frame::pathFolder() const { return parentDirectory(path()); }
 
 std::string Frame::dataFolder(const std::string& name) const
 {
     const std::string base = path();
     if (base.empty()) return {};
-    const std::string folder = detail::createUniqueDirectory(detail::resolveAgainstFile(name, base));
+    const std::string folder = createUniqueDirectory(makeAbsoluteLocation(name, base, false));
     if (folder.empty()) throw file_io_error("Can't create folder: " + name);
     return folder;
 }
@@ -626,7 +629,7 @@ std::vector<std::string> Frame::obsoleteFolders() const
 void Frame::load(const ProgressCallback& /*progress*/)
 {
     if (loaded_.load()) return;
-    std::lock_guard<std::mutex> loading(detail::mutexFor(this));
+    std::lock_guard<std::mutex> loading(detail::loadLock(this));
     if (loaded_.load()) return;
     try {
         discardPendingFolders();

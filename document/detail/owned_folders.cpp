@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "base/failure.h"
-#include "document/detail/fs_stopgap.h"
+#include "base/fs/file_ops.h"
+#include "base/fs/path.h"
+#include "base/fs/relative_path.h"
+#include "document/detail/load_lock.h"
 
 namespace omb::detail {
 
