@@ -358,7 +358,7 @@ void Chunk::removeFrames(const std::set<int>& keys)
             activeChanged = true;
         }
     }
-    for (const auto& folder : refused) printWarningText("Not removing folder outside the project: " + folder);
+    for (const auto& folder : refused) printWarningText("Not removing a folder that is not the project's own: " + folder);
     setModified(true, ChunkChange::frames);
     if (activeChanged) setModified(true, ChunkChange::activeFrame);
 }

@@ -78,7 +78,7 @@ void removeOwnedFolder(const std::string& folder, const std::string& root, Folde
     if (folder.empty()) return;
     try {
         if (!isOwnedFolder(folder, root, kind)) {
-            printWarningText("Not removing folder outside the project: " + folder);
+            printWarningText("Not removing a folder that is not the project's own: " + folder);
             return;
         }
         removeDirectory(folder);
