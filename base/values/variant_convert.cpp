@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "base/values/elements.h"
 #include "base/values/variant.h"
 #include "base/values/variant_text.h"
@@ -72,30 +73,6 @@ Variant convertNumeric(const Variant& source, int32_t type)
     }
 }
 
-std::vector<std::string> splitAtSemicolons(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (;;) {
-        const size_t end = text.find(';', begin);
-        if (end == std::string::npos) break;
-        parts.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    parts.push_back(text.substr(begin));
-    return parts;
-}
-
-std::string joinWithSemicolons(const std::vector<std::string>& parts)
-{
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i != 0) out += ';';
-        out += parts[i];
-    }
-    return out;
-}
-
 } // namespace
 
 Variant Variant::convert(const Variant& source, int32_t type)
@@ -103,15 +80,15 @@ Variant Variant::convert(const Variant& source, int32_t type)
     if (source.type_ == Empty || type == Empty) return Variant();
     if (type == source.type_) return source;
     if (source.type_ != String && source.type_ != StringArray) {
-        if (type == String) return Variant(joinWithSemicolons(detail::variantElementTexts(source)));
+        if (type == String) return Variant(joinStrings(detail::variantElementTexts(source), ";"));
         if (type == StringArray) return Variant(detail::variantElementTexts(source));
         if (type >= Bool && type <= DoubleArray) return convertNumeric(source, type);
         return Variant();
     }
     const std::vector<std::string> texts =
-        source.type_ == String ? splitAtSemicolons(source.toString()) : source.toStringArray();
+        source.type_ == String ? splitString(source.toString(), ";", true) : source.toStringArray();
     if (type == StringArray) return Variant(texts);
-    if (type == String) return Variant(joinWithSemicolons(texts));
+    if (type == String) return Variant(joinStrings(texts, ";"));
     return detail::variantFromTexts(texts, type);
 }
 

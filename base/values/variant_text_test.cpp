@@ -8,10 +8,11 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include "base/io/io_test_support.h"
 
 namespace {
 
@@ -130,10 +131,9 @@ TEST(VariantText, DoubleTextsAreAsShortAsPythonRepr)
 {
     // Python's repr is an independent shortest round-trip formatter: our texts
     // must read back in Python to the same value and be no longer.
-    if (std::system("python3 -c 'import sys' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-    const auto dir = std::filesystem::temp_directory_path() / ("omb_variant_text_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const auto data = dir / "values.txt";
+    OMB_REQUIRE_TOOL("python3");
+    test::ScratchDir dir;
+    const std::string data = dir.file("values.txt");
     {
         std::mt19937_64 random(7);
         std::ofstream out(data);
@@ -156,12 +156,10 @@ for line in open(sys.argv[1]):
         print('mismatch', h, t, repr(v)); bad += 1
 sys.exit(1 if bad else 0)
 )";
-    const auto scriptPath = dir / "check.py";
-    std::ofstream(scriptPath) << script;
-    const std::string command = "python3 " + scriptPath.string() + " " + data.string();
-    const int status = std::system(command.c_str());
-    std::filesystem::remove_all(dir);
-    EXPECT_EQ(status, 0);
+    test::writeBytes(dir.file("check.py"), script);
+    std::string output;
+    EXPECT_EQ(test::run("python3 " + test::shellQuote(dir.file("check.py")) + " " + test::shellQuote(data), &output), 0)
+        << output;
 }
 
 TEST(VariantText, TextsSplitIntoElements)
@@ -249,13 +247,13 @@ TEST(VariantText, CustomValuesHaveNoText)
 TEST(VariantText, UserLocaleDoesNotChangeTheText)
 {
     // A German locale (decimal comma) compiled for this test into a private folder.
-    if (std::system("localedef --help >/dev/null 2>&1") != 0) GTEST_SKIP() << "localedef is not installed";
-    const auto dir = std::filesystem::temp_directory_path() / ("omb_locale_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-    const bool built = std::system(command.c_str()) == 0 || std::filesystem::exists(dir / "de_DE.UTF-8");
-    setenv("LOCPATH", dir.c_str(), 1);
+    OMB_REQUIRE_TOOL("localedef");
+    test::ScratchDir dir;
+    const std::string compiled = dir.file("de_DE.UTF-8");
+    // localedef may warn and still write the locale.
+    test::run("localedef -i de_DE -f UTF-8 " + test::shellQuote(compiled));
+    const bool built = std::filesystem::exists(compiled);
+    setenv("LOCPATH", dir.path().c_str(), 1);
     const bool active = built && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     std::string t;
     double back = 0;
@@ -268,7 +266,6 @@ TEST(VariantText, UserLocaleDoesNotChangeTheText)
     }
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
-    std::filesystem::remove_all(dir);
     if (!active) GTEST_SKIP() << "could not build a de_DE locale (package locales)";
     EXPECT_EQ(t, "1.5");
     EXPECT_EQ(back, 2.25);

@@ -1,0 +1,294 @@
+#include "apps/mainwindow/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopWidget>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "apps/panes/console_pane.h"
+#include "apps/panes/main_actions.h"
+#include "apps/shell/application.h"
+#include "apps/shell/console.h"
+#include "apps/shell/icons.h"
+#include "apps/shell/settings_store.h"
+#include "apps/shell/theme.h"
+#include "apps/widgets/messages.h"
+
+namespace omb {
+
+namespace {
+
+MainWindow* theWindow = nullptr;
+
+QString mm(const char* text) { return QCoreApplication::translate("MainMenu", text); }
+
+// Connects an action to a member of the window; an exception thrown by the
+// member becomes a warning naming the action, and the window stays usable.
+template <class T, class R>
+void bindAction(QAction* action, T* target, R (T::*member)())
+{
+    if (!action || !target || !member) return;
+    QObject::disconnect(action, nullptr, MainActions::instance(), nullptr);
+    QObject::connect(action, &QAction::triggered, target,
+                     [action, target, member](bool) { runGuardedAction(action, [&] { (target->*member)(); }); });
+}
+
+} // namespace
+
+MainWindow* mainWindow() { return theWindow; }
+
+QList<QAction*> collectMenuActions(QMainWindow* window)
+{
+    QList<QAction*> result;
+    if (!window || !window->menuBar()) return result;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            result << a;
+            if (a->menu()) walk(a->menu()->actions());
+        }
+    };
+    walk(window->menuBar()->actions());
+    return result;
+}
+
+void MainMenu::createActions()
+{
+    for (auto& a : recentFileActions) {
+        a = new QAction(this);
+        a->setVisible(false);
+    }
+}
+
+void MainMenu::createMenus(QMenuBar* bar)
+{
+    MainActions* main = MainActions::instance();
+    fileMenu = new QMenu(bar);
+    fileMenu->addAction(main->action("file_new"));
+    fileMenu->addAction(main->action("file_open"));
+    fileMenu->addAction(main->action("file_save"));
+    fileMenu->addAction(main->action("file_save_as"));
+    fileMenu->addSeparator();
+    fileMenu->addSeparator();
+    recentSeparator = fileMenu->addSeparator();
+    for (QAction* a : recentFileActions) fileMenu->addAction(a);
+    fileMenu->addSeparator();
+    fileMenu->addAction(main->action("preferences"));
+    fileMenu->addSeparator();
+    fileMenu->addAction(main->action("exit"));
+
+    panesMenu = new QMenu(bar);
+    for (QAction* a : main->paneToggleActions) panesMenu->addAction(a);
+    panesMenu->addSeparator();
+    for (QAction* a : main->toolbarToggleActions) panesMenu->addAction(a);
+
+    showHideMenu = new QMenu(bar);
+    for (const char* key : {"model_show_trackball", "model_show_info", "model_show_all", "model_hide_all"})
+        showHideMenu->addAction(main->action(key));
+
+    viewMenu = new QMenu(bar);
+    for (const char* key : {"zoom_in", "zoom_out", "reset_view", "capture_view"})
+        viewMenu->addAction(main->action(key));
+    viewMenu->addSeparator();
+    viewMenu->addAction(main->action("full_screen"));
+    viewMenu->addSeparator();
+    viewMenu->addMenu(showHideMenu);
+    viewMenu->addMenu(panesMenu);
+
+    helpMenu = new QMenu(bar);
+    helpMenu->addAction(main->action("help_contents"));
+    helpMenu->addSeparator();
+    if (ApplicationBase::updateCheckEnabled()) helpMenu->addAction(main->action("check_updates"));
+    helpMenu->addAction(main->action("help_about"));
+
+    bar->addMenu(fileMenu);
+    bar->addMenu(viewMenu);
+    bar->addMenu(helpMenu);
+    recentSeparator->setVisible(false);
+
+    if (auto* window = qobject_cast<QMainWindow*>(bar->parentWidget())) {
+        for (QAction* a : collectMenuActions(window)) {
+            if (a->shortcutContext() == Qt::WidgetShortcut || a->shortcutContext() == Qt::WidgetWithChildrenShortcut) {
+                a->setShortcutContext(Qt::WindowShortcut);
+                a->setShortcut(QKeySequence());
+            }
+        }
+    }
+}
+
+void MainMenu::retranslate()
+{
+    setMenuTitle(fileMenu, mm("&File"));
+    setMenuTitle(viewMenu, mm("&View"));
+    setMenuTitle(panesMenu, mm("Panes"));
+    setMenuTitle(showHideMenu, mm("Show/Hide Items"));
+    setMenuTitle(helpMenu, mm("&Help"));
+}
+
+MainWindow::MainWindow() : pendingUpdate_(this, &MainWindow::onUpdateUI)
+{
+    SettingsStore& settings = ApplicationBase::settings();
+    theWindow = this;
+    menu_.createActions();
+
+    setDockNestingEnabled(true);
+    setDocumentMode(true);
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+
+    jobsProgress_ = new QProgressBar;
+    jobsProgress_->setRange(0, 100);
+    jobsProgress_->setFixedWidth(200);
+    jobsProgress_->setTextVisible(false);
+    jobsProgress_->hide();
+    statusLabel_ = new QLabel;
+    statusLabel_->setFrameShape(QFrame::StyledPanel);
+    statusLabel_->setFrameShadow(QFrame::Plain);
+    auto* statusBox = new QWidget;
+    auto* statusLayout = new QHBoxLayout(statusBox);
+    statusLayout->addStretch(0);
+    statusLayout->addWidget(statusLabel_);
+    statusLayout->addWidget(jobsProgress_);
+    statusLayout->setSpacing(8);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusBar()->addPermanentWidget(statusBox, 0);
+
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName("Toolbar");
+    addToolBar(toolbar_);
+    MainActions* main = MainActions::instance();
+    main->toolbarToggleActions.append(toolbar_->toggleViewAction());
+
+    // The document views come with the 3D view; until then the centre holds
+    // an empty area of the window's colour.
+    central_ = new QWidget(this);
+    central_->setObjectName("ScanView");
+    setCentralWidget(central_);
+
+    consolePane_ = new ConsolePane(this);
+    consolePane_->setObjectName("Console");
+    addDockWidget(Qt::BottomDockWidgetArea, consolePane_);
+    consolePane_->toggleViewAction()->setIcon(Icons::instance().icon("console"));
+    main->paneToggleActions.append(consolePane_->toggleViewAction());
+
+    main->setParentWidget(this, Qt::WindowShortcut);
+    menu_.setParentWidget(this, Qt::WindowShortcut);
+    menu_.createMenus(menuBar());
+
+    restoreWindowState();
+    updateWindowTitle();
+    retranslate();
+
+    bindAction(main->action("help_about"), this, &MainWindow::onHelpAbout);
+    bindAction(main->action("exit"), static_cast<QWidget*>(this), &QWidget::close);
+    bindAction(main->action("check_updates"), this, &MainWindow::onCheckForUpdates);
+    bindAction(main->action("full_screen"), this, &MainWindow::onFullScreen);
+
+    ConsoleStyle style = consoleStyle();
+    loadConsoleFontSize(settings, style);
+    setConsoleStyle(style);
+    scheduleUpdate();
+}
+
+MainWindow::~MainWindow()
+{
+    theWindow = nullptr;
+    MainActions* main = MainActions::instance();
+    main->paneToggleActions.clear();
+    main->toolbarToggleActions.clear();
+}
+
+void MainWindow::retranslate()
+{
+    MainActions::instance()->retranslate();
+    menu_.retranslate();
+    if (toolbar_) {
+        toolbar_->setWindowTitle(tr("Toolbar"));
+        toolbar_->toggleViewAction()->setStatusTip(tr("Show or hide toolbar"));
+    }
+    statusBar()->showMessage(tr("Ready"));
+    Theme* theme = ApplicationBase::theme();
+    if (jobsProgress_ && theme && theme->name() == "classic")
+        jobsProgress_->setMaximumHeight(jobsProgress_->sizeHint().height() / 2);
+}
+
+void MainWindow::updateWindowTitle()
+{
+    QString name = projectPath_.isEmpty() ? QString("Untitled") : QFileInfo(projectPath_).fileName();
+    setWindowTitle(name + "[*] " + QChar(0x2014) + " " + ApplicationBase::fullName());
+}
+
+void MainWindow::setStatusLabelVisible(bool visible) { statusLabel_->setVisible(visible); }
+
+void MainWindow::updateStatus() { statusBar()->repaint(); }
+
+void MainWindow::onUpdateUI() { setWindowModified(modified_); }
+
+void MainWindow::onHelpAbout()
+{
+    QString text = QString("<b>%1</b><br>Version %2 (%3)<br><br>%4")
+                       .arg(ApplicationBase::fullName(), ApplicationBase::versionText(),
+                            ApplicationBase::bitnessText(), ApplicationBase::creditsText());
+    showInformation(this, text, QMessageBox::Ok);
+}
+
+void MainWindow::onFullScreen()
+{
+    if (isFullScreen()) {
+        showNormal();
+        restoreWindowState();
+        return;
+    }
+    saveWindowState();
+    consolePane_->hide();
+    showFullScreen();
+    if (!isFullScreen()) showFullScreen();
+}
+
+void MainWindow::saveWindowState()
+{
+    SettingsStore& s = ApplicationBase::settings();
+    s.setValue("geometry", saveGeometry());
+    s.setValue("windowState", saveState(0));
+}
+
+void MainWindow::restoreWindowState()
+{
+    SettingsStore& s = ApplicationBase::settings();
+    QByteArray geometry = s.value("geometry").toByteArray();
+    if (!geometry.isEmpty()) {
+        restoreGeometry(geometry);
+    } else {
+        QRect available = QApplication::desktop()->availableGeometry(this);
+        resize(2 * available.width() / 3, 2 * available.height() / 3);
+        move((available.width() - width()) / 2, (available.height() - height()) / 2);
+    }
+    restoreState(s.value("windowState").toByteArray(), 0);
+    QList<QAction*> actions = collectMenuActions(this);
+    AbstractActions::applyStoredShortcuts(s, actions, actions);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!isFullScreen()) saveWindowState();
+    storeConsoleFontSize(ApplicationBase::settings(), consoleStyle());
+    event->accept();
+}
+
+} // namespace omb

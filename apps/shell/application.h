@@ -1,0 +1,24 @@
+#pragma once
+// The application object: the application base plus the process-wide
+// preferences.
+
+#include "apps/shell/application_base.h"
+
+namespace omb {
+
+class Application : public ApplicationBase {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv, bool gui);
+    ~Application() override;
+
+    static Application* instance();
+
+protected:
+    void updateConsoleColors() override;
+};
+
+// Registers the Qt resources compiled into the program (icons, style sheets).
+void registerResources();
+
+} // namespace omb
