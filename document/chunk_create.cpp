@@ -10,7 +10,7 @@
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
-#include "document/detail/load_lock.h"
+#include "base/mutex_pool.h"
 #include "document/detail/make_shared.h"
 #include "document/frame.h"
 #include "document/group.h"

@@ -9,7 +9,7 @@
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
-#include "document/detail/load_lock.h"
+#include "base/mutex_pool.h"
 #include "document/detail/owned_folders.h"
 #include "document/document_io.h"
 #include "document/frame.h"
@@ -234,7 +234,7 @@ std::string Chunk::folder() const { return parentDirectory(path()); }
 void Chunk::load(const ProgressCallback& progress)
 {
     if (loaded_.load()) return;
-    std::lock_guard<std::mutex> loading(detail::loadLock(this));
+    std::lock_guard<std::mutex> loading(MutexPool::instance().mutexFor(this));
     if (loaded_.load()) return;
     discardNewFrameFolders();
     try {

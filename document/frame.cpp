@@ -10,7 +10,7 @@
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
-#include "document/detail/load_lock.h"
+#include "base/mutex_pool.h"
 #include "document/detail/make_shared.h"
 #include "document/detail/owned_folders.h"
 #include "document/document_io.h"
@@ -629,7 +629,7 @@ std::vector<std::string> Frame::obsoleteFolders() const
 void Frame::load(const ProgressCallback& /*progress*/)
 {
     if (loaded_.load()) return;
-    std::lock_guard<std::mutex> loading(detail::loadLock(this));
+    std::lock_guard<std::mutex> loading(MutexPool::instance().mutexFor(this));
     if (loaded_.load()) return;
     try {
         discardPendingFolders();

@@ -15,6 +15,7 @@
 #include "document/null_object.h"
 #include "document/sensor.h"
 #include "document/testing/fake_document_io.h"
+#include "document/testing/scoped_connection.h"
 #include "document/testing/signal_log.h"
 #include "document/testing/temp_folder.h"
 
@@ -211,7 +212,7 @@ TEST(Frame, ReplacingAnAssetRecordsFoldersAndTellsObservers)
     EXPECT_EQ(frame->pendingFolders(), (std::vector<std::string>{"p/1/old"}));
 
     std::vector<std::tuple<Frame*, int, int>> removed;
-    ScopedConnection<Frame*, int, int> observer(assetRemovalObservers(), [&](Frame* f, int type, int key) {
+    testing::ScopedConnection<Frame*, int, int> observer(assetRemovalObservers(), [&](Frame* f, int type, int key) {
         removed.emplace_back(f, type, key);
     });
     SignalLog log;

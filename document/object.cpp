@@ -2,11 +2,9 @@
 
 #include <array>
 #include <ctime>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 
+#include "base/number_format.h"
 #include "document/chunk.h"
 #include "document/detail/owner_lock.h"
 #include "document/frame.h"
@@ -79,16 +77,7 @@ std::string softwareVersionText()
     return text;
 }
 
-std::string currentTimeText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    if (!gmtime_r(&now, &utc)) return {};
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::put_time(&utc, "%Y:%m:%d %H:%M:%S");
-    return out.str();
-}
+std::string currentTimeText() { return formatUtcTime(std::time(nullptr), "%Y:%m:%d %H:%M:%S"); }
 
 // ---------------------------------------------------------------- Object
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "document/metadata.h"
-#include "document/signal.h"
+#include "base/signal.h"
 
 namespace omb {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "document/frame.h"
 #include "document/frame_objects.h"
 #include "document/camera_base.h"
+#include "document/testing/scoped_connection.h"
 #include "document/testing/signal_log.h"
 
 namespace omb {
@@ -162,7 +164,7 @@ TEST(ChunkObject, OwnerIsMarkedBeforeTheSignalAndAGoneOwnerIsSkipped)
     chunk->setModified(false, 0);
     bool chunkModifiedWhenNotified = false;
     {
-        ScopedConnection<ChunkObject*, int> c(chunkObjectModified(), [&](ChunkObject* o, int) {
+        testing::ScopedConnection<ChunkObject*, int> c(chunkObjectModified(), [&](ChunkObject* o, int) {
             if (o == object.get()) chunkModifiedWhenNotified = chunk->isModified(false);
         });
         object->markModified();
@@ -225,6 +227,29 @@ TEST(FrameObject, KeysOwnersAndReports)
     log.clear();
     camera->markModified();
     EXPECT_EQ(log.masksOf(camera.get()), (std::vector<int>{1}));
+}
+
+// Listeners connect and disconnect while worker threads change objects and
+// emit (also run under ThreadSanitizer).
+TEST(ChunkObject, EmitWhileConnecting)
+{
+    auto chunk = makeChunk();
+    auto object = std::make_shared<TestObject>(20, chunk);
+    std::atomic<int> seen{0};
+    testing::ScopedConnection<ChunkObject*, int> lasting(chunkObjectModified(), [&](ChunkObject* o, int) {
+        if (o == object.get()) ++seen;
+    });
+    std::vector<std::thread> emitters;
+    for (int t = 0; t < 3; ++t)
+        emitters.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) object->markModified();
+        });
+    for (int i = 0; i < 500; ++i) {
+        auto id = chunkObjectModified().connect([](ChunkObject*, int) {});
+        chunkObjectModified().disconnect(id);
+    }
+    for (auto& t : emitters) t.join();
+    EXPECT_EQ(seen.load(), 1500);
 }
 
 // Concurrent updates of one object's metadata lose nothing (also run under

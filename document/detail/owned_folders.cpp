@@ -8,7 +8,7 @@
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
-#include "document/detail/load_lock.h"
+#include "base/mutex_pool.h"
 
 namespace omb::detail {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/object.h"
+#include "document/testing/scoped_connection.h"
 
 namespace omb::testing {
 
