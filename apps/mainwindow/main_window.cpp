@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "apps/jobs/background_progress.h"
+#include "apps/jobs/job_manager.h"
 #include "apps/panes/console_pane.h"
 #include "apps/panes/main_actions.h"
 #include "apps/shell/application.h"
@@ -194,6 +196,11 @@ MainWindow::MainWindow() : pendingUpdate_(this, &MainWindow::onUpdateUI)
     bindAction(main->action("check_updates"), this, &MainWindow::onCheckForUpdates);
     bindAction(main->action("full_screen"), this, &MainWindow::onFullScreen);
 
+    if (JobManager* jobs = Application::jobManager()) {
+        connect(jobs, &JobManager::progressChanged, this, &MainWindow::updateStatus);
+        connect(jobs, &JobManager::jobChanged, this, &MainWindow::updateStatus);
+    }
+
     ConsoleStyle style = consoleStyle();
     loadConsoleFontSize(settings, style);
     setConsoleStyle(style);
@@ -230,7 +237,27 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::setStatusLabelVisible(bool visible) { statusLabel_->setVisible(visible); }
 
-void MainWindow::updateStatus() { statusBar()->repaint(); }
+void MainWindow::updateStatus()
+{
+    JobManager* jobs = Application::jobManager();
+    double p = jobs ? jobs->progress() : 0;
+    jobsProgress_->setValue(static_cast<int>(p));
+    jobsProgress_->setVisible(p > 0 && jobs && jobs->hasBackgroundWork());
+    jobsProgress_->setToolTip(tr("Current jobs progress: %1% (click to view)").arg(static_cast<int>(p)));
+    statusBar()->repaint();
+}
+
+void MainWindow::onBackgroundProgressChanged()
+{
+    std::vector<BackgroundProgress::Entry> entries = BackgroundProgress::activeEntries();
+    if (entries.empty()) {
+        statusBar()->showMessage(tr("Ready"));
+        return;
+    }
+    const BackgroundProgress::Entry& newest = entries.back();
+    statusBar()->showMessage(QString("%1 %2%").arg(QCoreApplication::translate("Operations", newest.status.c_str()))
+                                 .arg(static_cast<int>(newest.progress)));
+}
 
 void MainWindow::onUpdateUI() { setWindowModified(modified_); }
 
@@ -286,6 +313,18 @@ void MainWindow::changeEvent(QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (JobManager* jobs = Application::jobManager()) {
+        int n = jobs->jobCount();
+        if (n > 0) {
+            int answer = showQuestion(this, tr("There are %1 unfinished jobs. Do you want to cancel them?").arg(n),
+                                      QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes) {
+                event->ignore();
+                return;
+            }
+            jobs->removeAllJobs();
+        }
+    }
     if (!isFullScreen()) saveWindowState();
     storeConsoleFontSize(ApplicationBase::settings(), consoleStyle());
     event->accept();

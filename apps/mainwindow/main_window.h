@@ -58,6 +58,7 @@ public slots:
 private slots:
     void onHelpAbout();
     void onUpdateUI();
+    void onBackgroundProgressChanged();
 
 protected:
     void changeEvent(QEvent* event) override;

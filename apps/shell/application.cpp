@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "apps/jobs/job_manager.h"
 #include "apps/shell/preferences.h"
 #include "apps/shell/settings_store.h"
 
@@ -32,6 +33,16 @@ Application::Application(int& argc, char** argv, bool gui) : ApplicationBase(arg
 Application::~Application()
 {
     preferences().store(settings());
+    delete jobManager_;
+    jobManager_ = nullptr;
+}
+
+JobManager* Application::jobManager()
+{
+    Application* app = instance();
+    if (!app) return nullptr;
+    if (!app->jobManager_) app->jobManager_ = new JobManager;
+    return app->jobManager_;
 }
 
 Application* Application::instance() { return qobject_cast<Application*>(ApplicationBase::instance()); }

@@ -6,6 +6,8 @@
 
 namespace omb {
 
+class JobManager;
+
 class Application : public ApplicationBase {
     Q_OBJECT
 public:
@@ -13,9 +15,14 @@ public:
     ~Application() override;
 
     static Application* instance();
+    // The single job manager, made on first use; null without an application.
+    static JobManager* jobManager();
 
 protected:
     void updateConsoleColors() override;
+
+private:
+    JobManager* jobManager_ = nullptr;
 };
 
 // Registers the Qt resources compiled into the program (icons, style sheets).

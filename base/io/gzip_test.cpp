@@ -9,17 +9,6 @@ using namespace omb::test;
 
 namespace {
 
-template <class F>
-std::string messageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
 std::string gzipOf(const std::string& bytes, bool header = true)
 {
     GzipCompressor::Settings settings;

@@ -41,6 +41,18 @@ private:
     std::filesystem::path path_;
 };
 
+// The message of the exception that f raises.
+template <class F>
+std::string messageOf(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+
 inline std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

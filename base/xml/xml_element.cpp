@@ -58,11 +58,6 @@ void XmlElement::setAttribute(const std::string& name, const Variant& value, con
     setAttribute(name, value.toString(), namespaceUri);
 }
 
-void XmlElement::setAttribute(const std::string& name, const char* value, const std::string& namespaceUri)
-{
-    setAttribute(name, std::string(value), namespaceUri);
-}
-
 void XmlElement::removeAttribute(const std::string& name)
 {
     std::erase_if(attributes_, [&](const XmlAttribute& a) { return a.name == name; });
@@ -139,12 +134,6 @@ std::string XmlElement::attribute(const std::string& name, const std::string& de
 {
     const XmlAttribute* a = findAttribute(name);
     return a ? a->value : defaultValue;
-}
-
-std::string XmlElement::attribute(const std::string& name, const char* defaultValue) const
-{
-    const XmlAttribute* a = findAttribute(name);
-    return a ? a->value : std::string(defaultValue);
 }
 
 } // namespace omb

@@ -4,6 +4,7 @@
 // Names compare as plain bytes; the namespace URI plays no part in lookups.
 // There are no parent links and no indexes: lookups scan from the front.
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,7 +52,13 @@ public:
     // namespace URI stays), or appends a new attribute.
     void setAttribute(const std::string& name, const std::string& value, const std::string& namespaceUri = {});
     void setAttribute(const std::string& name, const Variant& value, const std::string& namespaceUri = {});
-    void setAttribute(const std::string& name, const char* value, const std::string& namespaceUri = {});
+    // Texts only (a literal 0 must not become a null text).
+    template <class C>
+        requires std::same_as<C, char>
+    void setAttribute(const std::string& name, const C* value, const std::string& namespaceUri = {})
+    {
+        setAttribute(name, std::string(value), namespaceUri);
+    }
     // Removes every attribute of that name, keeping the others in order.
     void removeAttribute(const std::string& name);
 
@@ -79,7 +86,12 @@ public:
     // number), or a copy of defaultValue when there is none.
     Variant attribute(const std::string& name, const Variant& defaultValue) const;
     std::string attribute(const std::string& name, const std::string& defaultValue) const;
-    std::string attribute(const std::string& name, const char* defaultValue) const;
+    template <class C>
+        requires std::same_as<C, char>
+    std::string attribute(const std::string& name, const C* defaultValue) const
+    {
+        return attribute(name, std::string(defaultValue));
+    }
 
 private:
     friend class XmlTreeBuilder; // the parser fills fields as the document gives them

@@ -1,0 +1,74 @@
+#include "base/geom/oriented_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace omb;
+
+namespace {
+
+matrix3x3<double> rz(double deg)
+{
+    const double a = deg * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    return {{c, -s, 0, s, c, 0, 0, 0, 1}};
+}
+matrix3x3<double> ry(double deg)
+{
+    const double a = deg * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    return {{c, 0, s, 0, 1, 0, -s, 0, c}};
+}
+
+OrientedBox unitBox(const vector3<double>& centre, const matrix3x3<double>& r = matrix3x3<double>::identity())
+{
+    return {r, centre, {1, 1, 1}};
+}
+
+} // namespace
+
+TEST(OrientedBox, FromAxisAlignedBox)
+{
+    const OrientedBox a = orientedBoxOf({{0, 0, 0}, {2, 2, 2}}, matrix4x4<double>::identity());
+    EXPECT_EQ(a.rotation, matrix3x3<double>::identity());
+    EXPECT_EQ(a.centre, (vector3<double>{1, 1, 1}));
+    EXPECT_EQ(a.size, (vector3<double>{2, 2, 2}));
+
+    const matrix4x4<double> m = matrix4x4<double>::fromRotationTranslation(rz(90) * 2.0, {0, 0, 0});
+    const OrientedBox b = orientedBoxOf({{0, 0, 0}, {1, 1, 1}}, m);
+    EXPECT_NEAR(b.size.x, 2, 1e-12);
+    EXPECT_NEAR(b.centre.x, -1, 1e-12);
+    EXPECT_NEAR(b.centre.y, 1, 1e-12);
+    EXPECT_NEAR(b.centre.z, 1, 1e-12);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(b.rotation.m[k], rz(90).m[k], 1e-12);
+
+    const OrientedBox e = orientedBoxOf(bbox3<double>{}, m);
+    EXPECT_EQ(e.size, (vector3<double>{0, 0, 0}));
+    EXPECT_NEAR(e.rotation.m[1], -1, 1e-12);
+}
+
+TEST(OrientedBox, CornersInBitOrder)
+{
+    vector3<double> c[8];
+    OrientedBox{matrix3x3<double>::identity(), {0, 0, 0}, {2, 4, 6}}.corners(c);
+    EXPECT_EQ(c[0], (vector3<double>{1, 2, 3}));
+    EXPECT_EQ(c[1], (vector3<double>{-1, 2, 3}));
+    EXPECT_EQ(c[2], (vector3<double>{1, -2, 3}));
+    EXPECT_EQ(c[7], (vector3<double>{-1, -2, -3}));
+}
+
+TEST(OrientedBox, OverlapByFaceAxes)
+{
+    EXPECT_TRUE(orientedBoxesIntersect(unitBox({0, 0, 0}), unitBox({0, 0, 0})));
+    EXPECT_TRUE(orientedBoxesIntersect(unitBox({0, 0, 0}), unitBox({1, 0, 0})));
+    EXPECT_FALSE(orientedBoxesIntersect(unitBox({0, 0, 0}), unitBox({1.0000001, 0, 0})));
+    // Separated only along an edge-edge axis: reported as overlapping.
+    EXPECT_TRUE(orientedBoxesIntersect(unitBox({0, 0, 0}), unitBox({0.5, -1.1, -0.9}, rz(60) * ry(60))));
+}
+
+TEST(OrientedBox, OverlapWithAxisAlignedBox)
+{
+    EXPECT_TRUE((OrientedBox{matrix3x3<double>::identity(), {0.5, 0.5, 0.5}, {0, 0, 0}}.intersectsBox(
+        {{0, 0, 0}, {1, 1, 1}})));
+    EXPECT_FALSE(unitBox({0, 0, 0}).intersectsBox(bbox3<double>{}));
+    EXPECT_FALSE(unitBox({0, 0, 0}).intersectsBox({{0.6, 0, 0}, {1, 1, 1}}));
+}
