@@ -45,7 +45,7 @@ void ChunkTransform::validate() const
 
 bool ChunkRegion::contains(const vector3<double>& p) const
 {
-    const vector3<double> local = rotation * (p - center);
+    const vector3<double> local = toLocal(p);
     for (int i = 0; i < 3; ++i)
         if (std::abs(local[i]) > size[i] / 2) return false;
     return true;
@@ -53,13 +53,13 @@ bool ChunkRegion::contains(const vector3<double>& p) const
 
 void ChunkRegion::validate() const
 {
-    if (!finite(rotation) || !finite(center) || !finite(size))
+    if (!finite(rotation) || !finite(centre) || !finite(size))
         throw std::runtime_error("Infinite values in region are not allowed");
 }
 
 void ChunkRegion::transform(const matrix4x4<double>& m)
 {
-    center = m.transformPoint(center);
+    centre = m.transformPoint(centre);
     const vector3<double> scales = m.scaleFactors();
     size = {size.x * scales.x, size.y * scales.y, size.z * scales.z};
     rotation = m.rotation() * rotation;

@@ -3,6 +3,7 @@
 // transform from internal to world coordinates and the region box.
 
 #include "base/geom/matrix.h"
+#include "base/geom/oriented_box.h"
 #include "base/geom/vector.h"
 
 namespace omb {
@@ -36,16 +37,12 @@ struct ChunkTransform {
     void validate() const;
 };
 
-// An oriented box in internal coordinates; empty when all three sizes are 0.
-struct ChunkRegion {
-    matrix3x3<double> rotation = matrix3x3<double>::identity();
-    vector3<double> center{};
-    vector3<double> size{};
-
-    friend bool operator==(const ChunkRegion&, const ChunkRegion&) = default;
-
+// The region of a chunk, component or asset: an oriented box in internal
+// coordinates (identity rotation, zero centre and size by default); empty
+// when all three sizes are 0. Equal when all fifteen values compare equal.
+struct ChunkRegion : OrientedBox {
     bool isEmpty() const { return size.x == 0 && size.y == 0 && size.z == 0; }
-    // Each coordinate of rotation x (p - center) lies within half the size.
+    // The point's local coordinates lie within half the size on every axis.
     bool contains(const vector3<double>& p) const;
     // Throws std::runtime_error "Infinite values in region are not allowed".
     void validate() const;

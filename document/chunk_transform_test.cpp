@@ -49,7 +49,7 @@ TEST(ChunkTransform, EqualityAndValidation)
 TEST(ChunkRegion, TransformMovesScalesAndRotates)
 {
     ChunkRegion r;
-    r.center = {1, 2, 3};
+    r.centre = {1, 2, 3};
     r.size = {2, 4, 6};
     EXPECT_FALSE(r.isEmpty());
     EXPECT_TRUE(ChunkRegion().isEmpty());
@@ -57,7 +57,7 @@ TEST(ChunkRegion, TransformMovesScalesAndRotates)
     matrix4x4<double> shift = matrix4x4<double>::identity();
     shift(0, 3) = 10;
     ChunkRegion moved = r.transformed(shift);
-    EXPECT_EQ(moved.center, (vector3<double>{11, 2, 3}));
+    EXPECT_EQ(moved.centre, (vector3<double>{11, 2, 3}));
     EXPECT_EQ(moved.size, r.size);
     EXPECT_EQ(moved.rotation, r.rotation);
 
@@ -65,7 +65,7 @@ TEST(ChunkRegion, TransformMovesScalesAndRotates)
     scale(0, 0) = scale(1, 1) = scale(2, 2) = 3;
     ChunkRegion scaled = r.transformed(scale);
     EXPECT_EQ(scaled.size, (vector3<double>{6, 12, 18}));
-    EXPECT_EQ(scaled.center, (vector3<double>{3, 6, 9}));
+    EXPECT_EQ(scaled.centre, (vector3<double>{3, 6, 9}));
     EXPECT_EQ(scaled.rotation, r.rotation);
 
     const matrix3x3<double> rz{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
