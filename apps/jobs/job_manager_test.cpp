@@ -53,10 +53,26 @@ protected:
     void SetUp() override { manager = std::make_unique<JobManager>(); }
     void TearDown() override
     {
+        // A worker left waiting at its gate would hold its job forever.
+        for (GateWorker* w : workers) w->release();
         manager.reset();
+        jobs.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    GateWorker* gate()
+    {
+        workers.push_back(new GateWorker);
+        return workers.back();
+    }
+    // Keeps the job, and so its worker, alive until the test has ended.
+    std::shared_ptr<Job> submit(GateWorker* w)
+    {
+        jobs.push_back(manager->submit(w));
+        return jobs.back();
+    }
     std::unique_ptr<JobManager> manager;
+    std::vector<GateWorker*> workers;
+    std::vector<std::shared_ptr<Job>> jobs;
 };
 
 TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
@@ -66,15 +82,15 @@ TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
     QSignalSpy added(manager.get(), &JobManager::jobAdded);
     QSignalSpy removed(manager.get(), &JobManager::jobRemoved);
     QSignalSpy finished(manager.get(), &JobManager::jobsFinished);
-    auto* a = new GateWorker;
-    auto* b = new GateWorker;
+    auto* a = gate();
+    auto* b = gate();
     for (auto [w, tag] : {std::pair{a, 1}, {b, 2}}) {
         w->order = &order;
         w->orderMutex = &orderMutex;
         w->tag = tag;
     }
-    auto jobA = manager->submit(a);
-    auto jobB = manager->submit(b);
+    auto jobA = submit(a);
+    auto jobB = submit(b);
     EXPECT_EQ(jobA->id(), 1u);
     EXPECT_EQ(jobB->id(), 2u);
     EXPECT_EQ(added.size(), 2);
@@ -100,13 +116,13 @@ TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
 
 TEST_F(JobManagerTest, OverallProgressWeighsEveryQueuedJob)
 {
-    auto* a = new GateWorker;
-    auto* b = new GateWorker;
-    auto* c = new GateWorker;
+    auto* a = gate();
+    auto* b = gate();
+    auto* c = gate();
     QSignalSpy progress(manager.get(), &JobManager::progressChanged);
-    manager->submit(a);
-    manager->submit(b);
-    manager->submit(c);
+    submit(a);
+    submit(b);
+    submit(c);
     while (manager->progress() < 16.6) ASSERT_TRUE(progress.wait(10000));
     EXPECT_NEAR(manager->progress(), 50.0 / 3, 1e-9);
     EXPECT_TRUE(manager->hasBackgroundWork());
@@ -120,12 +136,12 @@ TEST_F(JobManagerTest, OverallProgressWeighsEveryQueuedJob)
 
 TEST_F(JobManagerTest, CancellingWaitingAndRunningJobs)
 {
-    auto* running = new GateWorker;
-    auto* waiting = new GateWorker;
-    auto jobRunning = manager->submit(running);
-    manager->submit(waiting);
+    auto* running = gate();
+    auto* waiting = gate();
     QSignalSpy changed(manager.get(), &JobManager::jobChanged);
-    while (!jobRunning->isRunning() || jobRunning->state() != Job::Running) ASSERT_TRUE(changed.wait(10000));
+    auto jobRunning = submit(running);
+    submit(waiting);
+    while (jobRunning->state() != Job::Running) ASSERT_TRUE(changed.wait(10000));
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     // Cancel reaches the running job at its next checkpoint.
@@ -145,9 +161,9 @@ TEST_F(JobManagerTest, CancellingWaitingAndRunningJobs)
 
 TEST_F(JobManagerTest, AFailedJobKeepsItsFailure)
 {
-    auto* w = new GateWorker;
+    auto* w = gate();
     w->fail = true;
-    auto job = manager->submit(w);
+    auto job = submit(w);
     QSignalSpy removed(manager.get(), &JobManager::jobRemoved);
     w->release();
     ASSERT_TRUE(removed.wait(10000));
@@ -158,12 +174,12 @@ TEST_F(JobManagerTest, AFailedJobKeepsItsFailure)
 TEST_F(JobManagerTest, RefusesNullWorkersAndSwapsOnlyWaitingJobs)
 {
     EXPECT_THROW(manager->addJob(nullptr), std::runtime_error);
-    auto* a = new GateWorker;
-    auto* b = new GateWorker;
-    auto* c = new GateWorker;
-    manager->submit(a);
-    manager->submit(b);
-    manager->submit(c);
+    auto* a = gate();
+    auto* b = gate();
+    auto* c = gate();
+    submit(a);
+    submit(b);
+    submit(c);
     QSignalSpy priority(manager.get(), &JobManager::jobPriorityChanged);
     EXPECT_FALSE(manager->swapJobs(1, 2));
     EXPECT_FALSE(manager->swapJobs(2, 99));

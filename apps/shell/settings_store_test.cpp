@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "apps/shell/application_base.h"
 #include "apps/shell/preferences.h"
 
 namespace omb {
@@ -151,6 +152,30 @@ TEST_F(SettingsStoreTest, LogFlagReadsIntegers)
     p.load(s);
     EXPECT_TRUE(p.logEnable);
     EXPECT_FALSE(p.defaultModelColor.isValid());
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST_F(SettingsStoreTest, ProxyPasswordIsNeverKeptInTheSettings)
+{
+    SettingsStore s;
+    s.setValue("main/proxy/enable", true);
+    s.setValue("main/proxy/user", "anna");
+    s.setValue("main/proxy/password", "secret");
+    ASSERT_TRUE(s.save());
+    SettingsStore loaded;
+    loaded.load();
+    ProxySettings proxy;
+    proxy.load(loaded);
+    EXPECT_EQ(proxy.password, "secret");
+    proxy.store(loaded);
+    ASSERT_TRUE(loaded.save());
+    EXPECT_FALSE(QSettings().contains("main/proxy/password"));
+    EXPECT_EQ(QSettings().value("main/proxy/user").toString(), "anna");
 }
 
 } // namespace

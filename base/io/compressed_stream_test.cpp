@@ -155,3 +155,21 @@ TEST(CompressedStream, EmptyDataAndPutBack)
     fresh.unget();
     EXPECT_TRUE(fresh.fail());
 }
+
+TEST(CompressedStream, ReadsConcatenatedGzipFilesAsZcatDoes)
+{
+    OMB_REQUIRE_TOOL("gzip");
+    OMB_REQUIRE_TOOL("zcat");
+    ScratchDir dir;
+    writeBytes(dir.file("a"), mixedBytes(80000, 12));
+    writeBytes(dir.file("b"), mixedBytes(5000, 13));
+    const std::string a = shellQuote(dir.file("a")), b = shellQuote(dir.file("b"));
+    const std::string both = shellQuote(dir.file("ab.gz"));
+    ASSERT_EQ(run("gzip -c " + a + " > " + both + " && gzip -9 -c " + b + " >> " + both + " && zcat " + both + " > " +
+                  shellQuote(dir.file("zcat.out"))),
+              0);
+    std::ifstream file(dir.file("ab.gz"), std::ios::binary);
+    igzstream in(file.rdbuf());
+    EXPECT_EQ(readAll(in), readBytes(dir.file("zcat.out")));
+    EXPECT_FALSE(in.bad());
+}

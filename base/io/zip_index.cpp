@@ -1,18 +1,9 @@
 #include "base/io/zip_index.h"
 
 #include "base/io/zip_archive.h"
+#include "base/text.h"
 
 namespace omb {
-
-namespace zipdetail {
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-} // namespace zipdetail
 
 ZipIndex buildZipIndex(const ZipArchive& archive, bool lower, bool slashes)
 {
@@ -28,7 +19,7 @@ ZipIndex buildZipIndex(const ZipArchive& archive, bool lower, bool slashes)
                 if (c == '\\') c = '/';
             }
         }
-        if (lower) key = zipdetail::lowerAscii(std::move(key));
+        if (lower) key = toLower(key);
         index[std::move(key)] = ZipIndexRecord{i, info.position, info.uncompressedSize};
     }
     return index;

@@ -25,9 +25,4 @@ using ZipIndex = std::map<std::string, ZipIndexRecord>;
 // of a key is lowered; with `slashes` every '\' becomes '/'.
 ZipIndex buildZipIndex(const ZipArchive& archive, bool lower, bool slashes);
 
-namespace zipdetail {
-// ASCII letters lowered, other bytes kept.
-std::string lowerAscii(std::string text);
-} // namespace zipdetail
-
 } // namespace omb

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/failure.h"
 #include "base/io/zip_archive.h"
+#include "base/text.h"
 
 #include <cstring>
 #include <system_error>
@@ -129,11 +130,11 @@ void ZipReader::close()
     if (!archive_->close()) raise(path.empty() ? "Can't close archive" : "Can't close archive: " + path);
 }
 
-bool ZipReader::hasFile(const std::string& name) const { return index_.count(zipdetail::lowerAscii(name)) != 0; }
+bool ZipReader::hasFile(const std::string& name) const { return index_.count(toLower(name)) != 0; }
 
 void ZipReader::findFile(const std::string& name, uint64_t& size, uint64_t& position) const
 {
-    const auto it = index_.find(zipdetail::lowerAscii(name));
+    const auto it = index_.find(toLower(name));
     if (it == index_.end()) raise(withArchive("Can't find file: " + name));
     size = it->second.size;
     position = it->second.position;
@@ -157,7 +158,7 @@ ZipReader& ZipReader::openFile(const std::string& name)
 {
     currentName_ = name;
     clear();
-    const auto it = index_.find(zipdetail::lowerAscii(name));
+    const auto it = index_.find(toLower(name));
     if (it == index_.end()) {
         setstate(std::ios::failbit);
         raise(withArchive("Can't find file: " + name));

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/failure.h"
 #include "base/io/zip_archive.h"
+#include "base/text.h"
 
 #include <system_error>
 
@@ -166,7 +167,7 @@ void ZipWriter::close()
 
 void ZipWriter::findFile(const std::string& name, uint64_t& size, uint64_t& position) const
 {
-    const auto it = index_.find(zipdetail::lowerAscii(name));
+    const auto it = index_.find(toLower(name));
     if (it == index_.end()) {
         std::string message = "Can't find file: " + name;
         if (!archivePath_.empty()) message += " in " + archivePath_;
