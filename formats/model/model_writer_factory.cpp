@@ -1,0 +1,15 @@
+#include "formats/model/model_format.h"
+#include "formats/model/model_writer.h"
+#include "formats/model/model_writer_ply.h"
+
+namespace omb {
+
+std::unique_ptr<ModelWriter> createModelWriter(int code)
+{
+    switch (code) {
+    case ModelFormatPLY: return std::make_unique<ModelWriterPLY>();
+    default: return nullptr;
+    }
+}
+
+} // namespace omb
