@@ -103,6 +103,18 @@ TEST(Resample, BilinearValues)
     EXPECT_TRUE(std::isnan(samples(image_resize_bilinear(rowImage<double>({NAN, 1}), 1, 1))[0]));
 }
 
+TEST(Resample, Bicubic)
+{
+    EXPECT_EQ(samples(image_resize_bicubic(rowImage<uint8_t>({100, 100}), 5, 1)),
+              (std::vector<double>{100, 99, 100, 100, 100}));
+    typed_image<uint8_t> rgba(3, 2, ChannelLayout::fromPreset(ChannelLayout::PresetRGBA));
+    rgba.fill(5);
+    typed_image<uint8_t> r = image_resize_bicubic(rgba, 6, 4);
+    EXPECT_EQ(r.role(ChannelAlpha), 3);
+    EXPECT_EQ(r.at(5, 3, 3), 5);
+    EXPECT_TRUE(image_resize_bicubic(typed_image<uint8_t>(), 4, 4).empty());
+}
+
 TEST(Resample, AreaValues)
 {
     EXPECT_EQ(samples(image_resize_area(rowImage<uint8_t>({1, 2, 3, 4}), 2, 1)), (std::vector<double>{1, 3}));
