@@ -162,8 +162,8 @@ WktNode writeWkt1Datum(const CoordinateSystemDatum& datum, int32_t systemKind)
 
 WktNode writeWkt1Cs(const CoordinateSystemDefinition& d)
 {
+    if (!keywordOf(d.kind)) return WktNode();
     const char* word = d.projection.method == 1 ? "FITTED_CS" : keywordOf(d.kind);
-    if (!word) return WktNode();
     WktNode node = keyword(word);
     node.addText(d.name, true);
     if (d.kind == CoordinateSystemKind::Compound) {
