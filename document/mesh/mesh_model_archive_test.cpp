@@ -10,6 +10,8 @@
 #include "base/io/io_test_support.h"
 #include "base/io/zip_reader.h"
 #include "base/io/zip_writer.h"
+#include "document/chunk.h"
+#include "document/frame.h"
 #include "document/mesh/mesh_model.h"
 #include "document/mesh/testing/mesh_fixtures.h"
 #include "document/mesh/testing/raw_mesh_codec.h"
@@ -426,4 +428,23 @@ TEST_F(MeshModelArchive, ReadingErrors)
     EXPECT_EQ(omb::test::messageOf([&] { m->model(); }), "Can't read mesh");
     EXPECT_EQ(omb::test::messageOf([&] { makeSharedMeshModel(dir / "none.zip")->load(ProgressCallback()); }).substr(0, 5),
               "Can't");
+}
+
+TEST_F(MeshModelArchive, FirstSaveMakesAFolderOfTheFrame)
+{
+    auto chunk = makeChunk();
+    auto frame = chunk->addFrame();
+    frame->setPath(dir / "frame.zip");
+    auto m = texturedModel();
+    frame->addAsset(MeshModel::kTypeIndex, m);
+    EXPECT_TRUE(m->isValid());
+    EXPECT_FALSE(makeSharedMeshModel()->isValid()); // in no chunk
+
+    std::filesystem::create_directories(dir / "model"); // taken: the next free name is used
+    m->save();
+    EXPECT_EQ(m->storagePath(), dir / "model.1/model.zip");
+    EXPECT_TRUE(std::filesystem::exists(dir / "model.1/model.zip"));
+    EXPECT_EQ(m->files(), (std::set<std::string>{dir / "model.1/model.zip"}));
+    chunk->setActiveModel(-1);
+    EXPECT_FALSE(m->isValid());
 }
