@@ -2,6 +2,7 @@
 
 #include "crs/coordinate_transformer.h"
 #include "formats/model/model_format.h"
+#include "formats/model/model_reader_obj.h"
 #include "formats/model/model_reader_ply.h"
 
 namespace omb {
@@ -37,6 +38,7 @@ void ModelReader::transformVertex(vector3<double>& p)
 std::unique_ptr<ModelReader> createModelReader(int code)
 {
     switch (code) {
+    case ModelFormatOBJ: return std::make_unique<ModelReaderOBJ>();
     case ModelFormatPLY: return std::make_unique<ModelReaderPLY>();
     default: return nullptr;
     }

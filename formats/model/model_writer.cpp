@@ -5,6 +5,7 @@
 #include "base/io/utf8_fstream.h"
 #include "base/io/zip_writer.h"
 #include "image/io/image_format.h"
+#include "image/io/image_info.h"
 
 namespace omb {
 
@@ -47,11 +48,7 @@ bool ModelWriter::writeFile(const Model& model, const std::string& path, const P
     return write(model, WriteTarget{}, path, progress);
 }
 
-namespace {
-
-// The path without the last extension of its file name; a dot in a folder
-// name is not an extension.
-std::string pathStem(const std::string& path)
+std::string pathWithoutExtension(const std::string& path)
 {
     const size_t dot = path.find_last_of('.');
     const size_t sep = path.find_last_of("/\\");
@@ -59,11 +56,18 @@ std::string pathStem(const std::string& path)
     return path.substr(0, dot);
 }
 
+namespace {
+
 // The page as a file of the format: the stored bytes when they already are
-// one and alpha is kept, else decoded, without alpha unless kept, and encoded.
+// one and either alpha is kept or the page has none (re-encoding would only
+// lose quality), else decoded, without alpha unless kept, and encoded.
 ImageBlob convertPage(const ImageBlob& blob, bool keepAlpha, ImageFormat format)
 {
-    if (keepAlpha && detectImageFormatOfBlob(blob) == format) return blob;
+    if (detectImageFormatOfBlob(blob) == format) {
+        if (keepAlpha) return blob;
+        const ImageInfo info = readImageInfoOfBlob(blob);
+        if (info.channels != 0 && !info.channelLayout().has(ChannelAlpha)) return blob;
+    }
     any_image image = decodeImageBlob(blob);
     ChannelLayout layout = image.channelLayout();
     if (!keepAlpha && layout.has(ChannelAlpha)) {
@@ -80,7 +84,7 @@ std::string ModelWriter::textureFileName(const std::string& path, uint64_t page,
 {
     const std::string extension = imageFormatExtension(ImageFormat(textureFormat));
     if (extension.empty()) return "";
-    std::string name = pathStem(path);
+    std::string name = pathWithoutExtension(path);
     if (type == Model::NormalMap) name += "_normal";
     if (type == Model::OcclusionMap) name += "_occlusion";
     if (type == Model::DisplacementMap) name += "_displacement";

@@ -150,6 +150,10 @@ public:
     int32_t textureQuality = 90;
 };
 
+// The path without the last extension of its file name ("a.b/c.obj" gives
+// "a.b/c"; a dot in a folder name is not an extension).
+std::string pathWithoutExtension(const std::string& path);
+
 // A new writer of the ModelFormat code with the base defaults, or null for a
 // code whose writer this build has not.
 std::unique_ptr<ModelWriter> createModelWriter(int code);

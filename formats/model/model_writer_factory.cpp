@@ -1,5 +1,6 @@
 #include "formats/model/model_format.h"
 #include "formats/model/model_writer.h"
+#include "formats/model/model_writer_obj.h"
 #include "formats/model/model_writer_ply.h"
 
 namespace omb {
@@ -7,6 +8,7 @@ namespace omb {
 std::unique_ptr<ModelWriter> createModelWriter(int code)
 {
     switch (code) {
+    case ModelFormatOBJ: return std::make_unique<ModelWriterOBJ>();
     case ModelFormatPLY: return std::make_unique<ModelWriterPLY>();
     default: return nullptr;
     }

@@ -80,6 +80,8 @@ TEST(ModelWriter, TexturePagesGoToEveryTarget)
     // Page 0 is already PNG: stored unchanged? Only with alpha kept; without, re-encoded.
     const any_image page3 = decodeImageBlob(blobFromString(files.at("t3.png")));
     EXPECT_EQ(page3.channels(), 3u);  // alpha dropped
+    // A page already in the format and without alpha is stored unchanged.
+    EXPECT_EQ(files.at("t.png"), blobToString(model->textureImage(0, Model::DiffuseMap)));
     EXPECT_FALSE(w.writeTextures(*model, WriteTarget{&files, nullptr}, "t.ply", ProgressCallback()));
 
     w.saveAlpha = true;

@@ -13,15 +13,44 @@
 #include "base/fs/relative_path.h"
 #include "base/io/utf8_fstream.h"
 #include "base/io/zip_reader.h"
+#include "base/text.h"
 #include "document/mesh/mesh.h"
 #include "image/io/image_format.h"
 #include "image/io/image_info.h"
 
 namespace omb {
 
+namespace {
+
+// The name joined to the folder of a relative path (an archive entry) with
+// "." and ".." resolved as text; the result stays relative, "/"-separated.
+std::string joinRelative(const std::string& name, const std::string& referencingPath)
+{
+    std::vector<std::string> parts;
+    auto add = [&](const std::string& text) {
+        for (const std::string& part : splitString(forwardSlashes(text), "/", false)) {
+            if (part == ".") continue;
+            if (part == "..") {
+                if (!parts.empty() && parts.back() != "..") parts.pop_back();
+                continue;
+            }
+            parts.push_back(part);
+        }
+    };
+    add(parentDirectory(referencingPath));
+    add(name);
+    return joinStrings(parts, "/");
+}
+
+} // namespace
+
 std::string resolveReferencedPath(const std::string& name, const std::string& referencingPath)
 {
-    if (name.find_first_of("/\\") != std::string::npos) return makeAbsoluteLocation(name, referencingPath, false);
+    if (name.find_first_of("/\\") != std::string::npos) {
+        // Inside an archive (a relative referencing path) entries stay relative.
+        if (isRelativePath(referencingPath) && isRelativePath(name)) return joinRelative(name, referencingPath);
+        return makeAbsoluteLocation(name, referencingPath, false);
+    }
     const size_t sep = referencingPath.find_last_of("/\\");
     if (referencingPath.empty() || sep == std::string::npos) return name;
     return referencingPath.substr(0, sep + 1) + name;

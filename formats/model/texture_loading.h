@@ -16,9 +16,10 @@ class Mesh;
 class ZipReader;
 
 // Where a file named by a model file lies. A name with a slash or backslash
-// is resolved as a location against the referencing path's folder; a bare
-// name is put beside the referencing path (or returned as it is when that
-// path has no folder).
+// is resolved as a location against the referencing path's folder (against
+// a relative referencing path, such as an archive entry, the result stays
+// relative); a bare name is put beside the referencing path (or returned as
+// it is when that path has no folder).
 std::string resolveReferencedPath(const std::string& name, const std::string& referencingPath);
 
 // Loads a texture file into a page. Only regular files are read; the header
