@@ -2,6 +2,7 @@
 
 #include "crs/coordinate_transformer.h"
 #include "formats/model/model_format.h"
+#include "formats/model/model_reader_gltf.h"
 #include "formats/model/model_reader_obj.h"
 #include "formats/model/model_reader_ply.h"
 
@@ -40,6 +41,7 @@ std::unique_ptr<ModelReader> createModelReader(int code)
     switch (code) {
     case ModelFormatOBJ: return std::make_unique<ModelReaderOBJ>();
     case ModelFormatPLY: return std::make_unique<ModelReaderPLY>();
+    case ModelFormatGLTF: return std::make_unique<ModelReaderGLTF>();
     default: return nullptr;
     }
 }

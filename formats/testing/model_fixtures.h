@@ -75,4 +75,25 @@ inline long assimpCount(const std::string& info, const std::string& key)
     return std::strtol(info.c_str() + at + key.size() + 2, nullptr, 10);
 }
 
+// The npm glTF validator that scripts/install-deps puts into the build's
+// tool folder; "" when it or node is absent.
+inline std::string gltfValidatorFolder()
+{
+    const std::string folder = std::string(OMB_SOURCE_DIR) + "/build/tools/node_modules";
+    std::string out;
+    if (runCommand("test -f '" + folder + "/gltf-validator/package.json' && command -v node", out) != 0) return "";
+    return folder;
+}
+
+// The validator's report of a GLB file: "errors N warnings M" and one line
+// per error.
+inline std::string validateGlb(const std::string& path)
+{
+    std::string out;
+    runCommand("NODE_PATH='" + gltfValidatorFolder() + "' node '" + std::string(OMB_SOURCE_DIR) +
+                   "/formats/testing/validate_glb.js' '" + path + "'",
+               out);
+    return out;
+}
+
 } // namespace omb::testing
