@@ -29,6 +29,9 @@
 
 namespace omb {
 
+class any_image;
+template <class T>
+class typed_image;
 class AssetBase;
 class AssetGroup;
 class Camera;
@@ -367,6 +370,17 @@ public:
     ChunkAccuracy accuracy() const;
     void setAccuracy(const ChunkAccuracy& accuracy);
 
+    // ---- rendering images under the chunk's image settings
+    // The 8-bit RGB rendering of an image of any type: CIR calibration (on a
+    // copy), then brightness and contrast, a gamma curve for floating types
+    // and the conversion to uint8. The input is never changed.
+    typed_image<uint8_t> adjustImage(const any_image& image) const;
+    // adjustImage followed by the input's alpha (opaque when it has none).
+    typed_image<uint8_t> adjustImageWithAlpha(const any_image& image) const;
+    // adjustImage keeping a near-infrared band as a fourth channel when the
+    // image has one and no primary channel is set.
+    typed_image<uint8_t> adjustImageWithNir(const any_image& image) const;
+
     // ---- transform and region (mirrored with the active component)
     // A copy of the active component's transform, or of the chunk's own.
     ChunkTransform transform() const;
@@ -407,6 +421,7 @@ protected:
 private:
     template <class T>
     std::shared_ptr<T> newObject(int key);
+    typed_image<uint8_t> renderImage(const any_image& image, bool keepNir) const;
     template <class T>
     int nextKeyOf(const KeyedObjectList<T>& list) const;
 
