@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/io/io_test_support.h"
 #include "crs/catalogue.h"
 #include "crs/coordinate_system.h"
 #include "crs/projection_methods.h"
@@ -23,14 +23,9 @@ const std::string kHelper = std::string(OMB_SOURCE_DIR) + "/crs/tools/proj_oracl
 
 std::vector<std::vector<std::string>> runHelper(const std::string& args)
 {
-    std::vector<std::vector<std::string>> rows;
-    const std::string cmd = std::string(OMB_PYTHON3) + " " + kHelper + " " + args;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return rows;
     std::string text;
-    char buf[1 << 16];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-    if (pclose(p) != 0) return {};
+    if (test::run(std::string(OMB_PYTHON3) + " " + kHelper + " " + args, &text) != 0) return {};
+    std::vector<std::vector<std::string>> rows;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> fields;
@@ -121,7 +116,7 @@ TEST(CatalogueOracle, SystemsAgreeWithProjDb)
 
 TEST(CatalogueOracle, ProjinfoWkt1IsRecognised)
 {
-    if (std::system("command -v projinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "projinfo (proj-bin) is not installed";
+    OMB_REQUIRE_TOOL("projinfo");
     const auto rows = runHelper("wkt1 40");
     ASSERT_GT(rows.size(), 100u) << "projinfo gave no WKT1";
     int recognised = 0, recognisedWithout = 0, inCatalogue = 0;

@@ -38,6 +38,15 @@ bool compareByAuthority(const CoordinateSystemEntity& a, const CoordinateSystemE
     return true;
 }
 
+// The authority rule, then the catalogue row and the name; true when these
+// decide the order (the result is then in `result`).
+bool headDecides(const CoordinateSystemEntity& a, const CoordinateSystemEntity& b, int& result)
+{
+    if (compareByAuthority(a, b, result)) return true;
+    if ((result = compareValues(a.tableIndex, b.tableIndex))) return true;
+    return (result = compareValues(a.name, b.name)) != 0;
+}
+
 std::unique_ptr<CoordinateSystemDefinition> copyOf(const std::unique_ptr<CoordinateSystemDefinition>& node)
 {
     return node ? std::make_unique<CoordinateSystemDefinition>(*node) : nullptr;
@@ -54,18 +63,14 @@ CoordinateSystemUnit::CoordinateSystemUnit(const std::string& unitName, double u
 int CoordinateSystemUnit::compare(const CoordinateSystemUnit& a, const CoordinateSystemUnit& b)
 {
     int r;
-    if (compareByAuthority(a, b, r)) return r;
-    if ((r = compareValues(a.tableIndex, b.tableIndex))) return r;
-    if ((r = compareValues(a.name, b.name))) return r;
+    if (headDecides(a, b, r)) return r;
     return compareValues(a.factor, b.factor);
 }
 
 int CoordinateSystemEllipsoid::compare(const CoordinateSystemEllipsoid& a, const CoordinateSystemEllipsoid& b)
 {
     int r;
-    if (compareByAuthority(a, b, r)) return r;
-    if ((r = compareValues(a.tableIndex, b.tableIndex))) return r;
-    if ((r = compareValues(a.name, b.name))) return r;
+    if (headDecides(a, b, r)) return r;
     if ((r = compareValues(a.semiMajorAxis, b.semiMajorAxis))) return r;
     return compareValues(a.inverseFlattening, b.inverseFlattening);
 }
@@ -79,9 +84,7 @@ int CoordinateSystemPrimeMeridian::compare(const CoordinateSystemPrimeMeridian& 
                                            const CoordinateSystemPrimeMeridian& b)
 {
     int r;
-    if (compareByAuthority(a, b, r)) return r;
-    if ((r = compareValues(a.tableIndex, b.tableIndex))) return r;
-    if ((r = compareValues(a.name, b.name))) return r;
+    if (headDecides(a, b, r)) return r;
     return compareValues(a.longitude, b.longitude);
 }
 
@@ -89,9 +92,8 @@ int CoordinateSystemDatum::compare(const CoordinateSystemDatum& a, const Coordin
 {
     int r;
     if (compareByAuthority(a, b, r)) return r;
-    if ((r = compareValues(a.kind, b.kind))) return r;
-    if ((r = compareValues(a.tableIndex, b.tableIndex))) return r;
-    if ((r = compareValues(a.name, b.name))) return r;
+    if ((r = compareValues(a.kind, b.kind))) return r; // the datum's kind comes before its row
+    if (headDecides(a, b, r)) return r;
     if (a.kind != DatumKind::Geodetic) return 0;
     if ((r = CoordinateSystemEllipsoid::compare(a.ellipsoid, b.ellipsoid))) return r;
     return CoordinateSystemPrimeMeridian::compare(a.primeMeridian, b.primeMeridian);
@@ -100,9 +102,7 @@ int CoordinateSystemDatum::compare(const CoordinateSystemDatum& a, const Coordin
 int CoordinateSystemProjection::compare(const CoordinateSystemProjection& a, const CoordinateSystemProjection& b)
 {
     int r;
-    if (compareByAuthority(a, b, r)) return r;
-    if ((r = compareValues(a.tableIndex, b.tableIndex))) return r;
-    if ((r = compareValues(a.name, b.name))) return r;
+    if (headDecides(a, b, r)) return r;
     if ((r = compareValues(a.method, b.method))) return r;
     std::vector<int> params;
     epsgMethodParameters(epsgMethodCodeOf(a.method), params);
@@ -171,9 +171,7 @@ void CoordinateSystemDefinition::setVertical(const CoordinateSystemDefinition& n
 int CoordinateSystemDefinition::compare(const CoordinateSystemDefinition& a, const CoordinateSystemDefinition& b)
 {
     int r;
-    if (compareByAuthority(a, b, r)) return r;
-    if ((r = compareValues(a.tableIndex, b.tableIndex))) return r;
-    if ((r = compareValues(a.name, b.name))) return r;
+    if (headDecides(a, b, r)) return r;
     if ((r = compareValues(a.kind, b.kind))) return r;
     if ((r = CoordinateSystemUnit::compare(a.unit, b.unit))) return r;
     switch (a.kind) {

@@ -1,44 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "base/errors.h"
+#include "base/io/io_test_support.h"
 #include "crs/catalogue.h"
 #include "crs/coordinate_system.h"
 
 using namespace omb;
 
-namespace {
-
-class TempFile {
-public:
-    explicit TempFile(const std::string& content)
-        : path_(std::filesystem::temp_directory_path() /
-                ("omb_crs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 std::to_string(reinterpret_cast<uintptr_t>(this)) + ".prj"))
-    {
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-} // namespace
+using omb::test::messageOf;
 
 TEST(TextInput, Forms)
 {
@@ -129,28 +98,24 @@ TEST(TextInput, SharedSystems)
 
 TEST(TextInput, LoadFromFile)
 {
-    {
-        TempFile f("EPSG:43\n26\n");
-        CoordinateSystem s;
-        s.loadFromFile(f.path());
-        EXPECT_EQ(s.definition.code, 4326);
-    }
-    {
-        TempFile f("PROJCS[\"WGS 84 / UTM zone 33N\",\r\nGEOGCS[\"WGS 84\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS 84\","
-                   "6378137,298.257223563]],\r\nUNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
-                   "PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],"
-                   "PARAMETER[\"false_easting\",500000],UNIT[\"metre\",1]]\r\n");
-        CoordinateSystem s;
-        s.loadFromFile(f.path());
-        EXPECT_EQ(s.definition.code, 32633);
-    }
-    {
-        TempFile f("");
-        CoordinateSystem s;
-        EXPECT_EQ(errorOf([&] { s.loadFromFile(f.path()); }), "Unsupported coordinate system");
-    }
-    const std::string missing = "/nonexistent/folder/x.prj";
+    omb::test::ScratchDir dir;
+    const std::string path = dir.file("system.prj");
+    omb::test::writeBytes(path, "EPSG:43\n26\n");
     CoordinateSystem s;
+    s.loadFromFile(path);
+    EXPECT_EQ(s.definition.code, 4326);
+
+    omb::test::writeBytes(path, "PROJCS[\"WGS 84 / UTM zone 33N\",\r\nGEOGCS[\"WGS 84\",DATUM[\"D_WGS_1984\",SPHEROID["
+                                "\"WGS 84\",6378137,298.257223563]],\r\nUNIT[\"degree\",0.0174532925199433]],PROJECTION["
+                                "\"Transverse_Mercator\"],PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\","
+                                "0.9996],PARAMETER[\"false_easting\",500000],UNIT[\"metre\",1]]\r\n");
+    s.loadFromFile(path);
+    EXPECT_EQ(s.definition.code, 32633);
+
+    omb::test::writeBytes(path, "");
+    EXPECT_EQ(messageOf([&] { s.loadFromFile(path); }), "Unsupported coordinate system");
+
+    const std::string missing = dir.file("missing.prj");
     try {
         s.loadFromFile(missing);
         FAIL();

@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <iostream>
 
 #include "base/geom/matrix.h"
@@ -20,6 +21,24 @@ bool takeAuthority(const WktNode& node, Record& target, int32_t (*rowOfCode)(int
     const int32_t row = rowOfCode(target.code);
     if (row < 0) return false;
     target = Record(row);
+    return true;
+}
+
+// KEYWORD["name",values...]: a catalogue entry by its identifier, or the
+// name and values read from the text and completed against the catalogue.
+template <class Record>
+bool readNamedRecord(const WktNode& node, Record& target, int32_t (*rowOfCode)(int32_t),
+                     std::initializer_list<double Record::*> fields)
+{
+    Record r;
+    if (!takeAuthority(node, r, rowOfCode)) {
+        if (node.childCount() < 1 + fields.size()) return false;
+        r.name = node.children()[0].text();
+        size_t i = 1;
+        for (double Record::*field : fields) r.*field = node.children()[i++].toDouble();
+        r.identify();
+    }
+    target = r;
     return true;
 }
 
@@ -149,42 +168,18 @@ bool hasWkt1Parameter(const WktNode& node, const std::string& lowerCaseName)
 
 bool readWkt1Unit(const WktNode& node, CoordinateSystemUnit& target)
 {
-    CoordinateSystemUnit u;
-    if (!takeAuthority(node, u, unitRowOfCode)) {
-        if (node.childCount() < 2) return false;
-        u.name = node.children()[0].text();
-        u.factor = node.children()[1].toDouble();
-        u.identify();
-    }
-    target = u;
-    return true;
+    return readNamedRecord(node, target, unitRowOfCode, {&CoordinateSystemUnit::factor});
 }
 
 bool readWkt1Ellipsoid(const WktNode& node, CoordinateSystemEllipsoid& target)
 {
-    CoordinateSystemEllipsoid e;
-    if (!takeAuthority(node, e, ellipsoidRowOfCode)) {
-        if (node.childCount() < 3) return false;
-        e.name = node.children()[0].text();
-        e.semiMajorAxis = node.children()[1].toDouble();
-        e.inverseFlattening = node.children()[2].toDouble();
-        e.identify();
-    }
-    target = e;
-    return true;
+    return readNamedRecord(node, target, ellipsoidRowOfCode,
+                           {&CoordinateSystemEllipsoid::semiMajorAxis, &CoordinateSystemEllipsoid::inverseFlattening});
 }
 
 bool readWkt1PrimeMeridian(const WktNode& node, CoordinateSystemPrimeMeridian& target)
 {
-    CoordinateSystemPrimeMeridian m;
-    if (!takeAuthority(node, m, primeMeridianRowOfCode)) {
-        if (node.childCount() < 2) return false;
-        m.name = node.children()[0].text();
-        m.longitude = node.children()[1].toDouble();
-        m.identify();
-    }
-    target = m;
-    return true;
+    return readNamedRecord(node, target, primeMeridianRowOfCode, {&CoordinateSystemPrimeMeridian::longitude});
 }
 
 bool readWkt1Datum(const WktNode& node, CoordinateSystemDatum& target)

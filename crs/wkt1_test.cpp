@@ -199,6 +199,9 @@ TEST(Wkt1Writer, CatalogueSystems)
     EXPECT_TRUE(inOrder(CoordinateSystem(3005).toWkt(), {"standard_parallel_1", "standard_parallel_2", "latitude_of_origin",
                                                           "central_meridian", "false_easting", "false_northing"}));
     EXPECT_EQ(CoordinateSystem().toWkt(), "");
+    CoordinateSystemDefinition noKind;
+    noKind.projection.method = 1;
+    EXPECT_TRUE(writeWkt1Cs(noKind).isEmpty());
     EXPECT_EQ(writeWkt1Authority("ESRI::102100").toString(), "AUTHORITY[\"ESRI\",\"102100\"]");
     EXPECT_EQ(writeWkt1Ellipsoid(CoordinateSystemEllipsoid()).toString(), "SPHEROID[\"\",0,0]");
 }

@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include "base/geom/matrix.h"
 #include "crs/projection_methods.h"
 #include "crs/wkt1.h"
@@ -10,6 +12,16 @@ WktNode keyword(const char* text) { return WktNode(text, false); }
 void addAuthority(WktNode& node, const CoordinateSystemEntity& e)
 {
     if (!e.authority.empty()) node.addChild(writeWkt1Authority(e.authority));
+}
+
+// KEYWORD["name",values...,AUTHORITY[...]]
+WktNode namedNode(const char* word, const CoordinateSystemEntity& e, std::initializer_list<double> values)
+{
+    WktNode node = keyword(word);
+    node.addText(e.name, true);
+    for (double v : values) node.addDouble(v);
+    addAuthority(node, e);
+    return node;
 }
 
 // A node with an empty child cannot be written: one part that WKT1 cannot
@@ -104,32 +116,16 @@ WktNode writeWkt1Projection(int32_t method)
     return node;
 }
 
-WktNode writeWkt1Unit(const CoordinateSystemUnit& unit)
-{
-    WktNode node = keyword("UNIT");
-    node.addText(unit.name, true);
-    node.addDouble(unit.factor);
-    addAuthority(node, unit);
-    return node;
-}
+WktNode writeWkt1Unit(const CoordinateSystemUnit& unit) { return namedNode("UNIT", unit, {unit.factor}); }
 
 WktNode writeWkt1Ellipsoid(const CoordinateSystemEllipsoid& e)
 {
-    WktNode node = keyword("SPHEROID");
-    node.addText(e.name, true);
-    node.addDouble(e.semiMajorAxis);
-    node.addDouble(e.inverseFlattening);
-    addAuthority(node, e);
-    return node;
+    return namedNode("SPHEROID", e, {e.semiMajorAxis, e.inverseFlattening});
 }
 
 WktNode writeWkt1PrimeMeridian(const CoordinateSystemPrimeMeridian& m)
 {
-    WktNode node = keyword("PRIMEM");
-    node.addText(m.name, true);
-    node.addDouble(m.longitude);
-    addAuthority(node, m);
-    return node;
+    return namedNode("PRIMEM", m, {m.longitude});
 }
 
 WktNode writeWkt1Towgs84(const DatumTransformation& t)
@@ -166,8 +162,8 @@ WktNode writeWkt1Datum(const CoordinateSystemDatum& datum, int32_t systemKind)
 
 WktNode writeWkt1Cs(const CoordinateSystemDefinition& d)
 {
+    if (!keywordOf(d.kind)) return WktNode();
     const char* word = d.projection.method == 1 ? "FITTED_CS" : keywordOf(d.kind);
-    if (!word) return WktNode();
     WktNode node = keyword(word);
     node.addText(d.name, true);
     if (d.kind == CoordinateSystemKind::Compound) {

@@ -191,20 +191,18 @@ WktNode& WktNode::addText(const std::string& text, bool quoted)
 
 WktNode& WktNode::addInt(int32_t value)
 {
-    WktNode n;
+    WktNode& n = addText({}, false);
     n.kind_ = Integer;
     n.integer_ = value;
-    children_.push_back(std::move(n));
-    return children_.back();
+    return n;
 }
 
 WktNode& WktNode::addDouble(double value)
 {
-    WktNode n;
+    WktNode& n = addText({}, false);
     n.kind_ = Real;
     n.real_ = value;
-    children_.push_back(std::move(n));
-    return children_.back();
+    return n;
 }
 
 WktNode& WktNode::addChild(const WktNode& node)

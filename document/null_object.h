@@ -16,7 +16,10 @@ OMB_NULL_OBJECT_ERROR(null_camera, "Null camera")
 OMB_NULL_OBJECT_ERROR(null_chunk, "Null chunk")
 OMB_NULL_OBJECT_ERROR(null_component, "Null component")
 OMB_NULL_OBJECT_ERROR(null_frame, "Null frame")
+OMB_NULL_OBJECT_ERROR(null_mesh, "Null mesh")
+OMB_NULL_OBJECT_ERROR(null_model, "Null model")
 OMB_NULL_OBJECT_ERROR(null_sensor, "Null sensor")
+OMB_NULL_OBJECT_ERROR(null_texture, "Null texture")
 
 #undef OMB_NULL_OBJECT_ERROR
 

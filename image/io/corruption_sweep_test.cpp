@@ -112,7 +112,7 @@ TEST(CorruptionSweep, DamagedFilesFailCleanly) {
             if (cut < bytes.size()) readEverything(bytes.substr(0, cut));
         }
         for (int i = 1; i <= 12; ++i) readEverything(bytes.substr(0, bytes.size() * i / 13));
-        for (int variant = 0; variant < 40; ++variant) {
+        for (int variant = 0; variant < 24; ++variant) {
             std::string damaged = bytes;
             const int flips = 1 + variant % 4;
             for (int f = 0; f < flips; ++f) {

@@ -145,6 +145,10 @@ ImageReaderJPEG::~ImageReaderJPEG() {
 size_t ImageReaderJPEG::currentPage() const { return static_cast<size_t>(s_->currentPage); }
 
 bool ImageReaderJPEG::open(std::istream& stream, const MetadataMap& options) {
+    // A reader opened again forgets the previous file before it binds the new stream.
+    releaseDecompressor();
+    s_->pictures.clear();
+    s_->thermal = typed_image<uint16_t>();
     s_->client.bindInput(stream);
     s_->options = options;
     s_->currentPage = -1;
