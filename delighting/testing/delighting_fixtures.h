@@ -152,10 +152,17 @@ struct SyntheticScene {
     std::map<uint64_t, std::vector<uint8_t>> covered;
 };
 
-inline SyntheticScene makeSyntheticScene(const RoundedBox& box, uint64_t size, uint32_t seed = 7, int patch = 6)
+// saturation scales the palette's colours about grey (1: the palette as it is).
+inline SyntheticScene makeSyntheticScene(const RoundedBox& box, uint64_t size, uint32_t seed = 7, int patch = 6,
+                                         float saturation = 1.0f)
 {
-    static const float palette[5][3] = {
+    static const float base[5][3] = {
         {0.80f, 0.25f, 0.20f}, {0.20f, 0.55f, 0.80f}, {0.85f, 0.80f, 0.30f}, {0.35f, 0.70f, 0.30f}, {0.60f, 0.60f, 0.60f}};
+    float palette[5][3];
+    for (int i = 0; i < 5; ++i) {
+        const float grey = (base[i][0] + base[i][1] + base[i][2]) / 3.0f;
+        for (int k = 0; k < 3; ++k) palette[i][k] = grey + saturation * (base[i][k] - grey);
+    }
     const float light[3] = {0.3f / 1.0f, 0.5f, 0.8f};
     const float ll = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
     std::mt19937 rng(seed);
