@@ -1,5 +1,7 @@
 #include "base/shared_memory_buffer.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,30 @@ void checkZone(const unsigned char* zone, const char* which, const unsigned char
     }
 }
 
+// Large blocks (whole images) are mapped on their own, on 2 MiB boundaries and
+// with transparent huge pages: the first writes then fault once per 2 MiB
+// instead of once per 4 KiB, and freeing is immediate. The block layout is the
+// same; the size alone tells how a block was made.
+constexpr uint64_t kMappedBlock = uint64_t(8) << 20;
+constexpr uint64_t kHugePage = uint64_t(2) << 20;
+
+uint64_t mappedLength(uint64_t total) { return (total + kHugePage - 1) / kHugePage * kHugePage; }
+
+unsigned char* mapBlock(uint64_t total)
+{
+    if (total > UINT64_MAX - 2 * kHugePage) throw std::bad_alloc();
+    const uint64_t length = mappedLength(total);
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<unsigned char*>(aligned);
+}
+
 } // namespace
 
 shared_memory_buffer shared_memory_buffer::allocate(uint64_t n)
@@ -42,8 +68,13 @@ shared_memory_buffer shared_memory_buffer::allocate(uint64_t n)
     if (n == 0) return handle;
     constexpr uint64_t overhead = kDataOffset + kGuardSize;
     if (n > UINT64_MAX - overhead || n + overhead > SIZE_MAX) throw std::bad_alloc();
-    auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n + overhead)));
-    if (!block) throw std::bad_alloc();
+    unsigned char* block;
+    if (n + overhead >= kMappedBlock) {
+        block = mapBlock(n + overhead);
+    } else {
+        block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n + overhead)));
+        if (!block) throw std::bad_alloc();
+    }
     new (block) Count(1);
     std::memcpy(block + 8, &n, sizeof n);
     std::memset(block + 16, kGuardByte, kGuardSize);
@@ -105,7 +136,10 @@ void shared_memory_buffer::release() noexcept
     checkZone(back, "End", data, n);
     std::memset(back, kReleasedByte, kGuardSize);
     countOf(block).~Count();
-    std::free(block);
+    if (n + kDataOffset + kGuardSize >= kMappedBlock)
+        munmap(block, mappedLength(n + kDataOffset + kGuardSize));
+    else
+        std::free(block);
 }
 
 uint64_t shared_memory_buffer::size() const noexcept { return header_ ? sizeOf(header_) : 0; }

@@ -88,6 +88,25 @@ TEST(SharedMemoryBuffer, GuardDamageIsReportedOnLastRelease)
     }
 }
 
+TEST(SharedMemoryBuffer, LargeBlocksKeepTheLayout)
+{
+    // Whole images are mapped on their own; guards and sharing work the same.
+    const uint64_t n = uint64_t(24) << 20;
+    shared_memory_buffer a = shared_memory_buffer::allocate(n);
+    unsigned char* data = a.data();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u);
+    EXPECT_EQ(a.size(), n);
+    data[0] = 1;
+    data[n - 1] = 2;
+    shared_memory_buffer b = a;
+    a.release();
+    EXPECT_EQ(b.data()[n - 1], 2);
+    b.data()[n] = 0; // one past the end
+    testing::internal::CaptureStderr();
+    b.release();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), guardLine("End", data, n));
+}
+
 TEST(SharedMemoryBuffer, HandlesCopiedAcrossThreads)
 {
     shared_memory_buffer a = shared_memory_buffer::allocate(64);

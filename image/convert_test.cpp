@@ -354,3 +354,28 @@ TEST(ImageConvert, SameResultForAnyThreadCount)
     EXPECT_EQ(std::memcmp(one.bytes(), many.bytes(), one.buffer().size()), 0);
     EXPECT_EQ(std::memcmp(oneGrey.bytes(), manyGrey.bytes(), oneGrey.buffer().size()), 0);
 }
+
+TEST(ImageConvert, FloatToHalfRowsMatchSampleRule)
+{
+    // Whole rows may take the processor's conversion; every value must agree
+    // with the one-sample rule (NaN stays NaN).
+    typed_image<float> src(4096, 64, 1);
+    uint32_t bits = 0x0badcafe;
+    for (uint64_t i = 0; i < 4096 * 64; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float v;
+        std::memcpy(&v, &bits, 4);
+        src.data()[i] = i % 7 == 0 ? float(i) * 0.37f : v;
+    }
+    const float specials[] = {65519.0f, 65520.0f, -65520.0f, 5.960464477539063e-08f, 2.98e-08f, -0.0f,
+                              std::numeric_limits<float>::infinity(), 1.0f + 1.0f / 2048.0f};
+    std::copy(std::begin(specials), std::end(specials), src.data());
+    typed_image<half> h(image_convert(src, src.channelLayout(), DataType16f));
+    for (uint64_t i = 0; i < 4096 * 64; ++i) {
+        const half expected = half(src.data()[i]);
+        if (expected.isNan())
+            ASSERT_TRUE(h.data()[i].isNan()) << i;
+        else
+            ASSERT_EQ(h.data()[i].bits(), expected.bits()) << i << " " << src.data()[i];
+    }
+}

@@ -157,6 +157,19 @@ struct ShrinkRow {
     bool planned = false;
 };
 
+// acc[target + k] += sample * weight for every entry, in entry order; N is the
+// channel count when known at compile time (0: the run-time count).
+template <class T, uint64_t N>
+void accumulateEntries(const std::vector<AreaEntry>& entries, const T* s, float* acc, uint64_t channels)
+{
+    const uint64_t c = N ? N : channels;
+    for (const AreaEntry& e : entries) {
+        const T* p = s + e.source;
+        float* a = acc + e.target;
+        for (uint64_t k = 0; k < c; ++k) a[k] += detail::toFloat(p[k]) * e.weight;
+    }
+}
+
 template <class T>
 void areaShrink(const T* src, uint64_t srcStride, uint64_t srcWidth, uint64_t srcHeight, T* dst, uint64_t dstStride,
                 uint64_t dstWidth, uint64_t dstHeight, uint64_t channels, bool team)
@@ -205,10 +218,12 @@ void areaShrink(const T* src, uint64_t srcStride, uint64_t srcWidth, uint64_t sr
     auto horizontal = [&](uint64_t r, float* acc) {
         std::fill(acc, acc + n, 0.0f);
         const T* s = src + r * srcStride;
-        for (const AreaEntry& e : entries) {
-            const T* p = s + e.source;
-            float* a = acc + e.target;
-            for (uint64_t k = 0; k < channels; ++k) a[k] += detail::toFloat(p[k]) * e.weight;
+        switch (channels) {
+        case 1: accumulateEntries<T, 1>(entries, s, acc, 1); break;
+        case 2: accumulateEntries<T, 2>(entries, s, acc, 2); break;
+        case 3: accumulateEntries<T, 3>(entries, s, acc, 3); break;
+        case 4: accumulateEntries<T, 4>(entries, s, acc, 4); break;
+        default: accumulateEntries<T, 0>(entries, s, acc, channels); break;
         }
     };
 

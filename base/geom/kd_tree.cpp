@@ -247,34 +247,45 @@ bool KdTree<T, Index>::nextLeaf(const T* query, std::vector<QueueEntry>& queue, 
 }
 
 template <class T, class Index>
+template <class Visit>
+void KdTree<T, Index>::search(const T* query, std::vector<QueueEntry>& queue, const Distance& bound, int which,
+                              Visit&& visit) const
+{
+    const CheckLines& lines = which == 0 ? kNearestLines : kRadiusLines;
+    queue.clear();
+    if (nodes_.empty()) return;
+    queue.emplace_back(Distance(0), 0);
+    const Node* leaf = nullptr;
+    while (nextLeaf(query, queue, bound, leaf, which)) {
+        if (!(boxDistance<T, Distance>(query, leaf->boxMin, leaf->boxMax) < bound)) continue;
+        checkLeaf(*leaf, lines.offset);
+        for (uint64_t i = leaf->first; i < leaf->first + leaf->count; ++i) {
+            const Index p = indices_[i];
+            if (uint64_t(p) >= pointCount_)
+                throwMemoryFailure("Out of range point index", lines.index, uint64_t(p), pointCount_);
+            const Distance dp = pointDistance<T, Distance>(query, points_ + 3 * uint64_t(p));
+            if (dp < bound && !visit(p, dp)) return;
+        }
+    }
+}
+
+template <class T, class Index>
 void KdTree<T, Index>::findNearest(const T* query, std::vector<Neighbour>& results, std::vector<QueueEntry>& queue,
                                    uint64_t k, T radius) const
 {
     results.clear();
-    queue.clear();
-    Distance bound =
-        radius > T(0) ? square(Distance(radius)) : std::numeric_limits<Distance>::max();
-    if (nodes_.empty()) return;
-    queue.emplace_back(Distance(0), 0);
-    const Node* leaf = nullptr;
-    while (nextLeaf(query, queue, bound, leaf, 0)) {
-        if (!(boxDistance<T, Distance>(query, leaf->boxMin, leaf->boxMax) < bound)) continue;
-        checkLeaf(*leaf, kNearestLines.offset);
-        for (uint64_t i = leaf->first; i < leaf->first + leaf->count; ++i) {
-            const Index p = indices_[i];
-            if (uint64_t(p) >= pointCount_)
-                throwMemoryFailure("Out of range point index", kNearestLines.index, uint64_t(p), pointCount_);
-            const Distance dp = pointDistance<T, Distance>(query, points_ + 3 * uint64_t(p));
-            if (!(dp < bound)) continue;
-            results.emplace_back(dp, p);
-            std::push_heap(results.begin(), results.end());
-            while (results.size() > k) {
-                std::pop_heap(results.begin(), results.end());
-                results.pop_back();
-            }
-            if (k > 0 && results.size() >= k) bound = results.front().first;
+    Distance bound = radius > T(0) ? square(Distance(radius)) : std::numeric_limits<Distance>::max();
+    search(query, queue, bound, 0, [&](Index p, Distance dp) {
+        results.emplace_back(dp, p);
+        std::push_heap(results.begin(), results.end());
+        while (results.size() > k) {
+            std::pop_heap(results.begin(), results.end());
+            results.pop_back();
         }
-    }
+        // The search narrows to the farthest of the k found so far.
+        if (k > 0 && results.size() >= k) bound = results.front().first;
+        return true;
+    });
 }
 
 template <class T, class Index>
@@ -289,24 +300,15 @@ bool KdTree<T, Index>::findInRadius(const T* query, std::vector<Index>& out, std
                                     T radius, bool stopAtFirst) const
 {
     out.clear();
-    queue.clear();
     const Distance bound = square(Distance(radius));
-    if (nodes_.empty()) return false;
-    queue.emplace_back(Distance(0), 0);
-    const Node* leaf = nullptr;
-    while (nextLeaf(query, queue, bound, leaf, 1)) {
-        if (!(boxDistance<T, Distance>(query, leaf->boxMin, leaf->boxMax) < bound)) continue;
-        checkLeaf(*leaf, kRadiusLines.offset);
-        for (uint64_t i = leaf->first; i < leaf->first + leaf->count; ++i) {
-            const Index p = indices_[i];
-            if (uint64_t(p) >= pointCount_)
-                throwMemoryFailure("Out of range point index", kRadiusLines.index, uint64_t(p), pointCount_);
-            if (!(pointDistance<T, Distance>(query, points_ + 3 * uint64_t(p)) < bound)) continue;
-            if (stopAtFirst) return true;
-            out.push_back(p);
-        }
-    }
-    return !out.empty();
+    bool found = false;
+    search(query, queue, bound, 1, [&](Index p, Distance) {
+        found = true;
+        if (stopAtFirst) return false;
+        out.push_back(p);
+        return true;
+    });
+    return found;
 }
 
 template <class T, class Index>

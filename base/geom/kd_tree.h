@@ -67,6 +67,10 @@ private:
     // Walks the queue down to the next leaf worth visiting; false when done.
     bool nextLeaf(const T* query, std::vector<QueueEntry>& queue, Distance bound, const Node*& leaf, int which) const;
     void checkLeaf(const Node& leaf, int line) const;
+    // Visits every point below the bound (which may shrink on the way),
+    // nearest pending node first; visit(index, distance) returns false to stop.
+    template <class Visit>
+    void search(const T* query, std::vector<QueueEntry>& queue, const Distance& bound, int which, Visit&& visit) const;
 
     const T* points_ = nullptr;
     uint64_t pointCount_ = 0;

@@ -1,17 +1,15 @@
 #include "base/geom/svd.h"
+#include "base/io/io_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace omb;
 
@@ -65,34 +63,24 @@ double reconstructionError(const std::vector<double>& a, int rows, int cols, con
     return e;
 }
 
-std::string python()
-{
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
-
 // Runs numpy on the matrix and returns the numbers it prints (empty when numpy is absent).
 std::vector<double> numpyValues(const std::vector<double>& a, int rows, int cols, const std::string& expr)
 {
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string in = (dir / ("omb_svd_" + std::to_string(::getpid()) + ".txt")).string();
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    test::ScratchDir dir;
+    const std::string in = dir.file("matrix.txt");
     {
         std::ofstream f(in);
         f.precision(17);
         for (double v : a) f << v << '\n';
     }
-    const std::string cmd = python() + " -c \"import numpy as np; a=np.loadtxt('" + in + "').reshape(" +
-                            std::to_string(rows) + "," + std::to_string(cols) + "); print(*np.ravel(" + expr +
-                            "), sep=' ')\" 2>/dev/null";
+    std::string text;
+    const std::string script = "import numpy as np; a=np.loadtxt('" + in + "').reshape(" + std::to_string(rows) + "," +
+                               std::to_string(cols) + "); print(*np.ravel(" + expr + "), sep=' ')";
+    if (test::run(python + " -c " + test::shellQuote(script), &text) != 0) return {};
     std::vector<double> out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[1 << 16];
-        std::string text;
-        while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        pclose(p);
-        std::istringstream s(text);
-        for (double v; s >> v;) out.push_back(v);
-    }
-    std::filesystem::remove(in);
+    std::istringstream s(text);
+    for (double v; s >> v;) out.push_back(v);
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/io/zip_reader.h"
 #include "base/io/zip_writer.h"
+#include "base/parallelism.h"
 
 #include <sys/resource.h>
 
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     const std::string theirs = (work / "infozip.zip").string();
     std::vector<char> chunk(1 << 20);
 
-    const Figures write = measure([&] {
+    auto writeOurs = [&] {
         ZipWriter writer;
         writer.create(ours);
         for (const std::string& name : names) {
@@ -137,7 +138,13 @@ int main(int argc, char** argv)
             writer.closeFile();
         }
         writer.close();
-    });
+    };
+    Figures serialWrite;
+    {
+        ThreadParallelismScope serial(false);
+        serialWrite = measure(writeOurs);
+    }
+    const Figures write = measure(writeOurs);
     const Figures zipWrite = shell("cd " + work.string() + " && zip -q -6 -r infozip.zip data");
 
     auto readAll = [&](const std::string& archive, bool extract) {
@@ -177,6 +184,7 @@ int main(int argc, char** argv)
     std::printf("archive sizes: ZipWriter %.1f MiB, zip -6 %.1f MiB\n", fs::file_size(ours) / 1048576.0,
                 fs::file_size(theirs) / 1048576.0);
     print("write: ZipWriter, deflate level 6", write, mib);
+    print("write: ZipWriter, on one thread", serialWrite, mib);
     print("write: zip -6", zipWrite, mib);
     print("read:  ZipReader, own archive (CRC checked)", readOurs, mib);
     print("read:  ZipReader, zip's archive", readTheirs, mib);

@@ -145,7 +145,9 @@ TEST(MeshCrop, InvertedRemovesTheInsideAndSplitsTheBoundary)
     EXPECT_TRUE(m->hasVertexColors());
     // The new vertices on x = 2.5 carry interpolated texture coordinates and colours.
     for (size_t i = 0; i < m->vertices.size(); ++i)
-        if (m->vertices[i].x == 2.5f) EXPECT_EQ(m->colors().bytes[3 * i], 25);
+        if (m->vertices[i].x == 2.5f) {
+            EXPECT_EQ(m->colors().bytes[3 * i], 25);
+        }
     for (const MeshTexFace& t : m->texFaces)
         for (int k = 0; k < 3; ++k) EXPECT_GE(m->texCoords[t[k]].x, 0.625f - 1e-6f);
 }

@@ -32,7 +32,9 @@ void expectUsable(const Mesh& repaired)
     std::vector<uint32_t> all;
     for (uint32_t f = 0; f < m->faces.size(); ++f) all.push_back(f);
     EXPECT_NO_THROW(m->extractFaces(all));
-    if (m->hasUV()) EXPECT_NO_THROW(m->extractPage(0));
+    if (m->hasUV()) {
+        EXPECT_NO_THROW(m->extractPage(0));
+    }
     std::vector<uint8_t> sel(m->faces.size(), 0);
     if (!sel.empty()) sel[0] = 1;
     m->growFaceSelection(sel, 1);
@@ -45,9 +47,10 @@ void expectUsable(const Mesh& repaired)
     EXPECT_NO_THROW(m->removeFaces(mask));
     for (const MeshFace& f : m->faces)
         for (int k = 0; k < 3; ++k) EXPECT_LT(f[k], m->vertices.size());
-    if (m->hasUV())
+    if (m->hasUV()) {
         for (const MeshTexFace& t : m->texFaces)
             for (int k = 0; k < 3; ++k) EXPECT_LT(t[k], m->texCoords.size());
+    }
     ::testing::internal::CaptureStdout();
     m->repair(); // nothing left to fix
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

@@ -13,6 +13,7 @@
 #include "image/conversions/sample_conversion.h"
 #include "image/convert.h"
 #include "image/detail/dispatch.h"
+#include "image/detail/half_rows.h"
 
 namespace omb {
 namespace detail {
@@ -23,6 +24,9 @@ void convertRun(const S* src, T* dst, uint64_t pixels, uint64_t cs, uint64_t ct,
 {
     if (identity) {
         const uint64_t n = pixels * cs;
+        if constexpr (std::is_same_v<S, float> && std::is_same_v<T, half>) {
+            if (floatsToHalfRow(src, dst, n)) return;
+        }
         for (uint64_t i = 0; i < n; ++i) dst[i] = convertSample<S, T, Rescale>(src[i]);
         return;
     }

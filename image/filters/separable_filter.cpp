@@ -13,6 +13,10 @@
 namespace omb {
 namespace {
 
+// Samples per block of the inner loops: a block of output and its taps stay in
+// the first-level cache.
+constexpr int64_t kBlock = 1024;
+
 uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
 int threadCount()
@@ -78,23 +82,27 @@ struct RowFilter {
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
         for (int64_t x = width - h; x < width; ++x)
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
-        // Interior: no clamping; the same tap order as above, vectorised over samples.
+        // Interior: no clamping; the same tap order as above, vectorised over
+        // samples in blocks that stay in the first-level cache.
         const int64_t begin = h * channels, end = (width - h) * channels;
         const float centre = k[h];
-        for (int64_t i = begin; i < end; ++i) out[i] = centre * in[i];
-        for (int64_t j = 1; j <= h; ++j) {
-            const int64_t d = j * channels;
-            const float kp = k[h + j], km = k[h - j];
-            switch (symmetry) {
-            case KernelSymmetry::symmetric:
-                for (int64_t i = begin; i < end; ++i) out[i] += kp * (in[i - d] + in[i + d]);
-                break;
-            case KernelSymmetry::antisymmetric:
-                for (int64_t i = begin; i < end; ++i) out[i] += kp * (in[i + d] - in[i - d]);
-                break;
-            case KernelSymmetry::general:
-                for (int64_t i = begin; i < end; ++i) out[i] += km * in[i - d] + kp * in[i + d];
-                break;
+        for (int64_t b = begin; b < end; b += kBlock) {
+            const int64_t e = std::min(end, b + kBlock);
+            for (int64_t i = b; i < e; ++i) out[i] = centre * in[i];
+            for (int64_t j = 1; j <= h; ++j) {
+                const int64_t d = j * channels;
+                const float kp = k[h + j], km = k[h - j];
+                switch (symmetry) {
+                case KernelSymmetry::symmetric:
+                    for (int64_t i = b; i < e; ++i) out[i] += kp * (in[i - d] + in[i + d]);
+                    break;
+                case KernelSymmetry::antisymmetric:
+                    for (int64_t i = b; i < e; ++i) out[i] += kp * (in[i + d] - in[i - d]);
+                    break;
+                case KernelSymmetry::general:
+                    for (int64_t i = b; i < e; ++i) out[i] += km * in[i - d] + kp * in[i + d];
+                    break;
+                }
             }
         }
     }
@@ -106,24 +114,27 @@ void filterColumn(const float* const* rows, float* out, uint64_t count, const fl
 {
     const uint64_t h = (size - 1) / 2;
     if (vector) {
-        // Single precision, one tap after another over the whole row.
-        const float* centre = rows[h];
-        const float kc = k[h];
-        for (uint64_t i = 0; i < count; ++i) out[i] = kc * centre[i];
-        for (uint64_t j = 1; j <= h; ++j) {
-            const float* a = rows[h - j];
-            const float* b = rows[h + j];
-            const float kp = k[h + j], km = k[h - j];
-            switch (symmetry) {
-            case KernelSymmetry::symmetric:
-                for (uint64_t i = 0; i < count; ++i) out[i] += kp * (a[i] + b[i]);
-                break;
-            case KernelSymmetry::antisymmetric:
-                for (uint64_t i = 0; i < count; ++i) out[i] += kp * (b[i] - a[i]);
-                break;
-            case KernelSymmetry::general:
-                for (uint64_t i = 0; i < count; ++i) out[i] += km * a[i] + kp * b[i];
-                break;
+        // Single precision, one tap after another over blocks of the row.
+        for (uint64_t b = 0; b < count; b += kBlock) {
+            const uint64_t e = std::min(count, b + kBlock);
+            const float* centre = rows[h];
+            const float kc = k[h];
+            for (uint64_t i = b; i < e; ++i) out[i] = kc * centre[i];
+            for (uint64_t j = 1; j <= h; ++j) {
+                const float* a = rows[h - j];
+                const float* c = rows[h + j];
+                const float kp = k[h + j], km = k[h - j];
+                switch (symmetry) {
+                case KernelSymmetry::symmetric:
+                    for (uint64_t i = b; i < e; ++i) out[i] += kp * (a[i] + c[i]);
+                    break;
+                case KernelSymmetry::antisymmetric:
+                    for (uint64_t i = b; i < e; ++i) out[i] += kp * (c[i] - a[i]);
+                    break;
+                case KernelSymmetry::general:
+                    for (uint64_t i = b; i < e; ++i) out[i] += km * a[i] + kp * c[i];
+                    break;
+                }
             }
         }
         return;

@@ -20,6 +20,13 @@ public:
     TiffStreamClient(const TiffStreamClient&) = delete;
     TiffStreamClient& operator=(const TiffStreamClient&) = delete;
 
+    // Unbinds and forgets a captured exception, for a new handle.
+    void reset() {
+        start_ = 0;
+        input_ = nullptr;
+        output_ = nullptr;
+        captured_ = nullptr;
+    }
     void bindIOStream(std::iostream& stream);
     void bindInput(std::istream& stream);
     void bindOutput(std::ostream& stream);

@@ -1,0 +1,118 @@
+#include "document/asset.h"
+
+#include "document/asset_base.h"
+#include "base/fs/file_ops.h"
+#include "base/fs/path.h"
+#include "base/fs/relative_path.h"
+#include "base/mutex_pool.h"
+
+namespace omb {
+
+Asset::Asset(int typeIndex) : FrameObject(typeIndex)
+{
+    SignalsBlockedScope quiet(*this);
+    stampOriginalInfo();
+}
+
+Asset::~Asset() = default;
+
+void Asset::setModified(bool modified, int /*changes*/) { modified_.store(modified); }
+
+void Asset::load(const ProgressCallback& /*progress*/) {}
+
+void Asset::save() {}
+
+std::shared_ptr<Asset> Asset::copy(const std::shared_ptr<Frame>& /*target*/, int /*key*/,
+                                   const ProgressCallback& /*progress*/)
+{
+    return nullptr;
+}
+
+std::shared_ptr<Asset> Asset::copyTransformed(const std::shared_ptr<Frame>& target, int key,
+                                              const CameraKeyMap* keyMap, const matrix4x4<double>& transform,
+                                              const ProgressCallback& progress)
+{
+    std::shared_ptr<Asset> result = copy(target, key, progress);
+    if (!result) return result;
+    if (keyMap) result->remapKeys(*keyMap);
+    const matrix4x4<double> identity = matrix4x4<double>::identity();
+    for (int i = 0; i < 16; ++i) {
+        if (!(transform.m[i] == identity.m[i])) {
+            result->transform(transform);
+            break;
+        }
+    }
+    return result;
+}
+
+uint64_t Asset::memoryUsage() const { return 0; }
+
+uint64_t Asset::unsavedSize() const { return 0; }
+
+std::set<std::string> Asset::files() const
+{
+    const std::string path = storagePath();
+    if (path.empty()) return {};
+    return {path};
+}
+
+void Asset::removeKeys(const std::set<int>& /*cameraKeys*/, const ProgressCallback& /*progress*/) {}
+
+void Asset::remapKeys(const CameraKeyMap& /*keyMap*/) {}
+
+void Asset::transform(const matrix4x4<double>& /*transform*/) {}
+
+bool Asset::isValid() const { return true; }
+
+bool Asset::hasSelection() const { return false; }
+
+std::string Asset::storagePath() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return storagePath_;
+}
+
+void Asset::setStoragePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    storagePath_ = path;
+}
+
+std::string Asset::storageFolder() const { return parentDirectory(storagePath()); }
+
+std::shared_ptr<AssetBase> Asset::assetBase() const { return std::static_pointer_cast<AssetBase>(chunkObject()); }
+
+bool Asset::matches(int flags) const
+{
+    if (auto base = assetBase(); base && !base->matches(flags)) return false;
+    if ((flags & 0x20) && !isValid()) return false;
+    if (flags & 0x40) return hasSelection();
+    return true;
+}
+
+bool Asset::isActive() const
+{
+    auto base = assetBase();
+    return base && base->isActive();
+}
+
+bool Asset::isLaserScan() const
+{
+    auto base = assetBase();
+    return base && base->isLaserScan();
+}
+
+void Asset::setLaserScan(bool laserScan)
+{
+    if (auto base = assetBase()) base->setLaserScan(laserScan);
+}
+
+Thumbnails::Thumbnails() : Asset(kTypeIndex)
+{
+    setLoaded(true);
+    Asset::setModified(true, 0);
+}
+
+Thumbnails::~Thumbnails() = default;
+
+} // namespace omb

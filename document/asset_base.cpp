@@ -1,0 +1,178 @@
+#include "document/asset_base.h"
+
+#include "document/chunk.h"
+#include "document/component.h"
+#include "document/metadata_values.h"
+
+namespace omb {
+
+namespace {
+
+const char* const kLaserScan = "is_laser_scan";
+const char* const kPivot = "is_transformation_pivot";
+
+bool metaFlag(const Object& object, const char* key) { return boolFromText(object.meta().get(key, "false")); }
+
+void setMetaFlag(Object& object, const char* key, bool value)
+{
+    if (value)
+        object.setMeta(key, boolToString(true));
+    else
+        object.removeMeta(key);
+}
+
+template <class T>
+bool replaceLinked(std::mutex& mutex, std::shared_ptr<T>& field, const std::shared_ptr<T>& value)
+{
+    std::shared_ptr<T> previous;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (field == value) return false;
+    previous = std::exchange(field, value);
+    return true;
+}
+
+} // namespace
+
+AssetBase::AssetBase(const std::shared_ptr<Chunk>& chunk, int key, int assetType)
+    : ChunkObject(kTypeIndex, key, chunk), assetType_(assetType)
+{
+}
+
+AssetBase::~AssetBase() = default;
+
+std::shared_ptr<Component> AssetBase::component() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return component_;
+}
+
+void AssetBase::setComponent(const std::shared_ptr<Component>& component)
+{
+    if (replaceLinked(mutex(), component_, component)) setModified(true, 1024);
+}
+
+std::shared_ptr<AssetBase> AssetBase::trajectory() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return trajectory_;
+}
+
+void AssetBase::setTrajectory(const std::shared_ptr<AssetBase>& trajectory)
+{
+    if (replaceLinked(mutex(), trajectory_, trajectory)) setModified(true, 2048);
+}
+
+std::shared_ptr<AssetGroup> AssetBase::group() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return group_;
+}
+
+void AssetBase::setGroup(const std::shared_ptr<AssetGroup>& group)
+{
+    if (replaceLinked(mutex(), group_, group)) setModified(true, 4096);
+}
+
+bool AssetBase::isLaserScan() const { return metaFlag(*this, kLaserScan); }
+
+void AssetBase::setLaserScan(bool laserScan)
+{
+    setMetaFlag(*this, kLaserScan, laserScan);
+    setModified(true, 4096);
+}
+
+bool AssetBase::isEnabled(bool withGroup) const
+{
+    if (!enabled()) return false;
+    if (!withGroup) return true;
+    auto g = group();
+    return !g || g->enabled();
+}
+
+bool AssetBase::isActive() const
+{
+    auto owner = chunk();
+    return owner && owner->activeAssetKey(assetType_) == key();
+}
+
+bool AssetBase::matches(int flags) const
+{
+    if ((flags & 0x1) && !enabled()) return false;
+    if ((flags & 0x2) && !selected()) return false;
+    if ((flags & 0x4) && !isActive()) return false;
+    if ((flags & 0x8) && !isLaserScan()) return false;
+    if ((flags & 0x10) && isLaserScan()) return false;
+    if ((flags & 0x80) && !isEnabled(true)) return false;
+    if ((flags & 0x100) && !group()) return false;
+    return true;
+}
+
+void AssetBase::copyFrom(const AssetBase& other)
+{
+    if (&other == this) return;
+    ChunkObject::copyFrom(other);
+}
+
+AssetGroup::AssetGroup(const std::shared_ptr<Chunk>& chunk, int key, int assetType)
+    : Group(kTypeIndex, key, chunk), assetType_(assetType)
+{
+}
+
+AssetGroup::~AssetGroup() = default;
+
+bool AssetGroup::hasTransform() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return transformSet_;
+}
+
+matrix4x4<double> AssetGroup::transform() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return transformSet_ ? transform_ : matrix4x4<double>::identity();
+}
+
+void AssetGroup::setTransform(const matrix4x4<double>& m)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        transform_ = m;
+        transformSet_ = true;
+    }
+    setModified(true, 0x100);
+}
+
+void AssetGroup::resetTransform()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (!transformSet_) return;
+        transformSet_ = false;
+    }
+    setModified(true, 0x100);
+}
+
+bool AssetGroup::isLaserScan() const { return metaFlag(*this, kLaserScan); }
+void AssetGroup::setLaserScan(bool value) { setMetaFlag(*this, kLaserScan, value); }
+bool AssetGroup::isTransformationPivot() const { return metaFlag(*this, kPivot); }
+void AssetGroup::setTransformationPivot(bool value) { setMetaFlag(*this, kPivot, value); }
+
+bool AssetGroup::matches(int flags) const { return groupMatches(*this, flags); }
+
+void AssetGroup::copyFrom(const AssetGroup& other)
+{
+    if (&other == this) return;
+    ChunkObject::copyFrom(other);
+    matrix4x4<double> m;
+    bool set;
+    {
+        std::lock_guard<std::mutex> lock(other.mutex());
+        m = other.transform_;
+        set = other.transformSet_;
+    }
+    std::lock_guard<std::mutex> lock(mutex());
+    transform_ = m;
+    transformSet_ = set;
+}
+
+} // namespace omb

@@ -1,0 +1,37 @@
+#include "document/document_io.h"
+
+#include <mutex>
+#include <stdexcept>
+
+namespace omb {
+
+namespace {
+
+std::mutex& ioMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<DocumentIO>& installed()
+{
+    static std::shared_ptr<DocumentIO> io;
+    return io;
+}
+
+} // namespace
+
+void setDocumentIO(std::shared_ptr<DocumentIO> io)
+{
+    std::lock_guard<std::mutex> lock(ioMutex());
+    installed() = std::move(io);
+}
+
+std::shared_ptr<DocumentIO> documentIO()
+{
+    std::lock_guard<std::mutex> lock(ioMutex());
+    if (!installed()) throw std::runtime_error("No document reader installed");
+    return installed();
+}
+
+} // namespace omb

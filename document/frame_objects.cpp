@@ -1,0 +1,164 @@
+#include "document/frame_objects.h"
+
+#include "document/camera_base.h"
+#include "document/chunk.h"
+#include "document/frame.h"
+#include "document/marker_base.h"
+
+namespace omb {
+
+// ---------------------------------------------------------------- Camera
+
+Camera::Camera(const std::shared_ptr<Frame>& frame, const std::shared_ptr<CameraBase>& base)
+    : FrameObject(kTypeIndex, frame, base)
+{
+}
+
+Camera::~Camera() = default;
+
+std::shared_ptr<CameraBase> Camera::cameraBase() const { return std::static_pointer_cast<CameraBase>(chunkObject()); }
+
+bool Camera::matches(int flags) const
+{
+    auto base = cameraBase();
+    return !base || base->matches(flags);
+}
+
+// ---------------------------------------------------------------- Marker
+
+Marker::Marker(const std::shared_ptr<Frame>& frame, const std::shared_ptr<MarkerBase>& base)
+    : FrameObject(kTypeIndex, frame, base)
+{
+}
+
+Marker::~Marker() = default;
+
+std::shared_ptr<MarkerBase> Marker::markerBase() const { return std::static_pointer_cast<MarkerBase>(chunkObject()); }
+
+bool Marker::matches(int flags) const
+{
+    auto base = markerBase();
+    return !base || base->matches(flags);
+}
+
+bool Marker::hasProjection(const MarkerProjectionKey& key) const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return projections_.count(key) != 0;
+}
+
+MarkerProjection Marker::projection(const MarkerProjectionKey& key) const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    auto it = projections_.find(key);
+    return it == projections_.end() ? MarkerProjection() : it->second;
+}
+
+std::set<MarkerProjectionKey> Marker::projectionKeys() const
+{
+    std::set<MarkerProjectionKey> keys;
+    std::lock_guard<std::mutex> lock(mutex());
+    for (const auto& kv : projections_) keys.insert(keys.end(), kv.first);
+    return keys;
+}
+
+void Marker::setProjection(const MarkerProjectionKey& key, const MarkerProjection& projection)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        projections_[key] = projection;
+    }
+    if (auto owner = frame()) owner->markDataModified(true);
+    emitModified(4096);
+}
+
+void Marker::removeCameraProjections(const std::set<int>& cameraKeys)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        for (int key : cameraKeys) projections_.erase({Camera::kTypeIndex, key});
+    }
+    if (auto owner = frame()) owner->markDataModified(true);
+}
+
+void Marker::copyFrom(const Marker& other)
+{
+    if (&other == this) return;
+    copyMetaFrom(other);
+    std::map<MarkerProjectionKey, MarkerProjection> projections;
+    {
+        std::lock_guard<std::mutex> lock(other.mutex());
+        projections = other.projections_;
+    }
+    std::lock_guard<std::mutex> lock(mutex());
+    projections_ = std::move(projections);
+}
+
+vector4<double> Marker::estimatePosition(bool /*pinnedOnly*/, int /*option*/) const { return {}; }
+
+vector4<double> Marker::position(bool pinnedOnly, int option)
+{
+    auto owner = chunk();
+    if (!owner) return estimatePosition(pinnedOnly, option);
+    return owner->markerPositionCache().get(std::static_pointer_cast<Marker>(shared_from_this()), pinnedOnly, option);
+}
+
+// ---------------------------------------------------------------- Scalebar
+
+Scalebar::Scalebar(const std::shared_ptr<Frame>& frame, const std::shared_ptr<ScalebarBase>& base)
+    : FrameObject(kTypeIndex, frame, base)
+{
+}
+
+Scalebar::~Scalebar() = default;
+
+std::shared_ptr<ScalebarBase> Scalebar::scalebarBase() const
+{
+    return std::static_pointer_cast<ScalebarBase>(chunkObject());
+}
+
+bool Scalebar::matches(int flags) const
+{
+    auto base = scalebarBase();
+    return !base || base->matches(flags);
+}
+
+std::shared_ptr<Marker> Scalebar::marker1() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return marker1_;
+}
+
+std::shared_ptr<Marker> Scalebar::marker2() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return marker2_;
+}
+
+std::shared_ptr<Camera> Scalebar::camera1() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return camera1_;
+}
+
+std::shared_ptr<Camera> Scalebar::camera2() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return camera2_;
+}
+
+void Scalebar::setMarkers(const std::shared_ptr<Marker>& a, const std::shared_ptr<Marker>& b)
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    marker1_ = a;
+    marker2_ = b;
+}
+
+void Scalebar::setCameras(const std::shared_ptr<Camera>& a, const std::shared_ptr<Camera>& b)
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    camera1_ = a;
+    camera2_ = b;
+}
+
+} // namespace omb

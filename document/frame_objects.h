@@ -1,0 +1,107 @@
+#pragma once
+// The per-frame counterparts of the chunk's cameras, markers and scale bars.
+// Each carries the key of its chunk-level record and holds it alive.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "base/geom/vector.h"
+#include "document/object.h"
+
+namespace omb {
+
+class CameraBase;
+class MarkerBase;
+class ScalebarBase;
+
+// The camera of a frame. Only what the frame structure uses is here so far.
+class Camera : public FrameObject {
+public:
+    static constexpr int kTypeIndex = 6;
+    ~Camera() override;
+
+    std::shared_ptr<CameraBase> cameraBase() const;
+    // CameraBase::matches of the chunk-level camera.
+    bool matches(int flags) const;
+
+protected:
+    Camera(const std::shared_ptr<Frame>& frame, const std::shared_ptr<CameraBase>& base);
+};
+
+// (object type index, key): 6 a camera of the frame, 22 a point cloud.
+using MarkerProjectionKey = std::pair<int, int>;
+
+struct MarkerProjection {
+    float x = 0, y = 0, z = 0;
+    float dx = 0, dy = 0, dz = 0;
+    float size = 0;
+    double time = 0;
+    bool pinned = false;
+    bool valid = false;
+
+    friend bool operator==(const MarkerProjection&, const MarkerProjection&) = default;
+};
+
+// The marker of a frame: its projections on the frame's cameras and clouds.
+class Marker : public FrameObject {
+public:
+    static constexpr int kTypeIndex = 11;
+    ~Marker() override;
+
+    std::shared_ptr<MarkerBase> markerBase() const;
+    bool matches(int flags) const;
+
+    bool hasProjection(const MarkerProjectionKey& key) const;
+    // A copy of the record; the all-zero record when absent.
+    MarkerProjection projection(const MarkerProjectionKey& key) const;
+    std::set<MarkerProjectionKey> projectionKeys() const;
+    // Stores the record; marks the frame modified and reports 4096.
+    void setProjection(const MarkerProjectionKey& key, const MarkerProjection& projection);
+    // Erases the projections on cameras with these keys; marks the frame
+    // modified, no report.
+    void removeCameraProjections(const std::set<int>& cameraKeys);
+    // Copies metadata and projections of another frame's marker.
+    void copyFrom(const Marker& other);
+
+    // The homogeneous position estimated from the projections; (0,0,0,0)
+    // (no position) until positioning is available.
+    vector4<double> estimatePosition(bool pinnedOnly, int option) const;
+    // The estimate through the chunk's position cache, or directly without a chunk.
+    vector4<double> position(bool pinnedOnly, int option);
+
+protected:
+    Marker(const std::shared_ptr<Frame>& frame, const std::shared_ptr<MarkerBase>& base);
+
+private:
+    std::map<MarkerProjectionKey, MarkerProjection> projections_; // guarded by mutex()
+};
+
+// The scale bar of a frame, joining two frame markers or two frame cameras.
+class Scalebar : public FrameObject {
+public:
+    static constexpr int kTypeIndex = 14;
+    ~Scalebar() override;
+
+    std::shared_ptr<ScalebarBase> scalebarBase() const;
+    bool matches(int flags) const;
+
+    std::shared_ptr<Marker> marker1() const;
+    std::shared_ptr<Marker> marker2() const;
+    std::shared_ptr<Camera> camera1() const;
+    std::shared_ptr<Camera> camera2() const;
+    // Store one pair of end points; no report.
+    void setMarkers(const std::shared_ptr<Marker>& a, const std::shared_ptr<Marker>& b);
+    void setCameras(const std::shared_ptr<Camera>& a, const std::shared_ptr<Camera>& b);
+
+protected:
+    Scalebar(const std::shared_ptr<Frame>& frame, const std::shared_ptr<ScalebarBase>& base);
+
+private:
+    // All guarded by mutex().
+    std::shared_ptr<Marker> marker1_, marker2_;
+    std::shared_ptr<Camera> camera1_, camera2_;
+};
+
+} // namespace omb
