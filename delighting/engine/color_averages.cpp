@@ -129,7 +129,7 @@ std::vector<vector3<float>> fillAverageVertexColorsOfAverages(DelightingContext&
     // Centroids and normals of the faces, computed once for all vertices.
     std::vector<vector3<float>> centroids(faceCount), faceNormals(faceCount);
     const auto nf = static_cast<int64_t>(faceCount);
-#pragma omp parallel for schedule(static) if (threadParallelism() && nf > 4096)
+#pragma omp parallel for schedule(static) if (threadParallelism() && detail::worthTeam(faceCount))
     for (int64_t i = 0; i < nf; ++i) {
         const MeshFace& face = mesh.faces[static_cast<size_t>(i)];
         if (face[0] >= vertexCount || face[1] >= vertexCount || face[2] >= vertexCount) continue;
@@ -175,7 +175,7 @@ std::vector<vector3<float>> fillAverageVertexColorsOfAverages(DelightingContext&
             }
             colours[v] = sum > 0.0f ? colour / sum : vector3<float>{0.0f, 0.0f, 0.0f};
         }
-    }, nv >= 4 * kBlock);
+    }, detail::worthTeam(vertexCount));
     return colours;
 }
 

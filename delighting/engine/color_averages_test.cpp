@@ -128,6 +128,7 @@ TEST(ColorAverages, NeighbourhoodSearch)
 
 TEST(ColorAverages, SameResultsOnAnyNumberOfThreads)
 {
+    const detail::SmallWorkTeamScope smallWork;
     const delighttest::RoundedBox box = delighttest::makeRoundedBox(12, 0.4f);
     const delighttest::SyntheticScene scene = delighttest::makeSyntheticScene(box, 128);
     auto run = [&](bool parallel) {

@@ -209,6 +209,7 @@ float occlusionSample(const typed_image<float>& occlusion, uint64_t slot, uint64
                                      occlusion.width() - 1);
     const uint64_t r = index(static_cast<double>(static_cast<float>(stripHeight) * v) - 0.5, stripHeight);
     const float* t = &occlusion.at(column, stripHeight - 1 - r);
+    if (occlusion.channels() == 1) return t[0];
     const RoleReader read(occlusion);
     const vector3<float> c = read(t);
     return (c.x + c.y + c.z) / 3.0f;

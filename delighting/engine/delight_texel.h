@@ -143,7 +143,8 @@ struct OcclusionTexelOp {
 };
 
 // The mean of red, green and blue of the occlusion image (nearest texel) at
-// the centre of texel (x, y) of a width x height page in strip slot of slots.
+// the centre of texel (x, y) of a width x height page in strip slot of slots;
+// an occlusion image of one channel holds that mean already.
 float occlusionSample(const typed_image<float>& occlusion, uint64_t slot, uint64_t slots, uint64_t width,
                       uint64_t height, int32_t x, int32_t y);
 

@@ -6,6 +6,7 @@
 #include "base/parallelism.h"
 #include "delighting/engine/texel_passes.h"
 #include "document/mesh/mesh.h"
+#include "document/mesh/mesh_model.h"
 
 namespace omb {
 
@@ -13,7 +14,7 @@ void makeConstantImage(typed_image<float>& image, uint64_t width, uint64_t heigh
 {
     typed_image<float> made(width, height, ChannelLayout::fromPreset(ChannelLayout::PresetRGB));
     const float texel[3] = {colour.x, colour.y, colour.z};
-    made.fillPixel(texel, threadParallelism() && height > 1 && width * height >= (1u << 15));
+    made.fillPixel(texel, threadParallelism() && height > 1 && detail::worthTeam(width * height));
     image = made;
 }
 
@@ -57,6 +58,15 @@ DelightingContext::DelightingContext(const PageImages* pages_, std::shared_ptr<t
       mesh_noise_suppression(meshNoiseSuppression)
 {
     if (mesh) mesh->computeVertexNormals(vertex_normals);
+}
+
+DelightingContext::DelightingContext(const PageImages* pages_, std::shared_ptr<typed_image<float>> occlusion_,
+                                     std::shared_ptr<MeshModel> model_, float ambientOcclusionMultiplier,
+                                     float internalBlur, float meshNoiseSuppression, const ProgressCallback* progress_)
+    : DelightingContext(pages_, std::move(occlusion_), model_ ? model_->model() : std::shared_ptr<const Mesh>(),
+                        ambientOcclusionMultiplier, internalBlur, meshNoiseSuppression, progress_)
+{
+    model = std::move(model_);
 }
 
 DelightingContext::~DelightingContext() = default;

@@ -15,6 +15,7 @@
 namespace omb {
 
 class Mesh;
+class MeshModel;
 
 // Texture pages by page index: float32 images, three channels red, green and
 // blue (samples normally in 0..1). Pages enter and leave the engine in this
@@ -84,6 +85,12 @@ struct EngineCache;
 // the three parameters; progress_done and stage_weight are the running total
 // and the weight of the next counted stage, in percent of the engine's range.
 struct DelightingContext {
+    // The model's mesh is taken from the model (read on first use); a model
+    // without a mesh leaves mesh empty and no vertex normals.
+    DelightingContext(const PageImages* pages, std::shared_ptr<typed_image<float>> occlusion,
+                      std::shared_ptr<MeshModel> model, float ambientOcclusionMultiplier, float internalBlur,
+                      float meshNoiseSuppression, const ProgressCallback* progress);
+    // The same for a mesh without a model.
     DelightingContext(const PageImages* pages, std::shared_ptr<typed_image<float>> occlusion,
                       std::shared_ptr<const Mesh> mesh, float ambientOcclusionMultiplier, float internalBlur,
                       float meshNoiseSuppression, const ProgressCallback* progress);
@@ -92,6 +99,10 @@ struct DelightingContext {
     DelightingContext& operator=(const DelightingContext&) = delete;
 
     const PageImages* pages = nullptr;
+    // When set (to the map pages points to), a flow may release the images
+    // of input pages it will not read again; the keys stay.
+    PageImages* consumable_pages = nullptr;
+    std::shared_ptr<MeshModel> model;
     std::shared_ptr<const Mesh> mesh;
     std::shared_ptr<typed_image<float>> occlusion;
     std::vector<vector3<float>> vertex_normals;

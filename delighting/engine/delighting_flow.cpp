@@ -9,6 +9,7 @@
 #include "delighting/engine/mesh_blur.h"
 #include "delighting/engine/page_maps.h"
 #include "delighting/engine/texel_passes.h"
+#include "document/null_object.h"
 
 namespace omb {
 namespace {
@@ -27,8 +28,23 @@ PageImages highlightAndDelight(DelightingContext& ctx, const PageImages& source,
     DelightTexelOp op(&source, latlong, dominant, &highlights);
     op.corrected = &corrected;
     runDelightPass(ctx, source, op);
-    PageImages weights = fillUnsetTexels(op.output, kUnsetColor);
+    // The weight is the same in all three channels: keep one.
+    PageImages weights;
+    for (auto& [page, image] : op.output) {
+        typed_image<float> one(image.width(), image.height(), 1);
+        const typed_image<float>& three = image;
+        detail::forEachRowBlock(image.height(), image.width(), nullptr, [&](uint64_t begin, uint64_t end) {
+            for (uint64_t y = begin; y < end; ++y) {
+                const float* src = three.row(y);
+                float* dst = one.row(y);
+                for (uint64_t x = 0; x < three.width(); ++x) dst[x] = src[3 * x];
+            }
+        });
+        image = typed_image<float>();
+        weights.emplace(page, one);
+    }
     op.output.clear();
+    fillUnsetTexelsInPlace(weights, kUnsetColor);
     if (ctx.mesh_noise_suppression > 0.0f) weights = gaussianBlurPages(weights, ctx.mesh_noise_suppression);
 
     const DelightStrategy delight(weights);
@@ -60,6 +76,7 @@ struct RoleIndices {
 PageImages& delightSingleColor(DelightingContext& ctx, PageImages& out)
 {
     out.clear();
+    if (!ctx.mesh) throw null_mesh();
     const PageImages& source = *ctx.pages;
 
     ctx.stage_weight = 10;
@@ -89,6 +106,7 @@ PageImages& delightSingleColor(DelightingContext& ctx, PageImages& out)
 PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
 {
     out.clear();
+    if (!ctx.mesh) throw null_mesh();
     const PageImages& source = *ctx.pages;
     const std::vector<uint64_t> referenced = detail::referencedPages(ctx, source);
 
@@ -121,6 +139,9 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
         hue.emplace(page, h);
         sv.emplace(page, s);
     }
+    // The input is not read again (pages without faces pass through as they are).
+    if (ctx.consumable_pages)
+        for (const uint64_t page : referenced) ctx.consumable_pages->at(page) = typed_image<float>();
 
     ctx.stage_weight = 5;
     std::vector<vector3<float>> svAverages;
@@ -148,9 +169,11 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
     applyTransformation(ctx, detail, sv, std::move(delit), &svAverages);
     sv.clear();
 
-    for (const auto& [page, image] : source) {
-        StageProgress stage(image.width(), "Color conversion", pageWeight, &ctx.progress_done, ctx.progress);
+    for (const auto& entry : source) {
+        const uint64_t page = entry.first;
         const auto dIt = detail.find(page);
+        StageProgress stage(dIt == detail.end() ? 0 : dIt->second.width(), "Color conversion", pageWeight,
+                            &ctx.progress_done, ctx.progress);
         if (dIt == detail.end()) continue;
         const typed_image<float>& h = hue.at(page);
         const typed_image<float>& d = dIt->second;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "delighting/engine/page_maps.h"
+#include "delighting/engine/texel_passes.h"
 #include "delighting/testing/delighting_fixtures.h"
 
 using namespace omb;
@@ -172,15 +173,16 @@ TEST(DelightingFlow, MultiColourKeepsHue)
 
 TEST(DelightingFlow, SameResultOnAnyNumberOfThreads)
 {
-    const delighttest::RoundedBox box = delighttest::makeRoundedBox(10, 0.3f, 2);
-    const delighttest::SyntheticScene scene = delighttest::makeSyntheticScene(box, 128);
+    const detail::SmallWorkTeamScope smallWork;
+    const delighttest::RoundedBox box = delighttest::makeRoundedBox(8, 0.3f, 2);
+    const delighttest::SyntheticScene scene = delighttest::makeSyntheticScene(box, 96);
     for (const bool multi : {false, true}) {
         FlowRun one, many;
         {
             ThreadParallelismScope scope(false);
-            one = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusionAtlas(256, 128, 0.6f));
+            one = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusionAtlas(192, 96, 0.6f));
         }
-        many = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusionAtlas(256, 128, 0.6f));
+        many = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusionAtlas(192, 96, 0.6f));
         EXPECT_TRUE(samePages(one.out, many.out)) << (multi ? "multi" : "single");
     }
 }

@@ -135,6 +135,7 @@ TEST(LatlongMap, MapOfAModel)
 
 TEST(LatlongMap, SameMapOnAnyNumberOfThreads)
 {
+    const detail::SmallWorkTeamScope smallWork;
     const delighttest::RoundedBox box = delighttest::makeRoundedBox(10, 0.4f, 2);
     const delighttest::SyntheticScene scene = delighttest::makeSyntheticScene(box, 96);
     auto build = [&](bool parallel) {

@@ -2,10 +2,12 @@
 
 #include <Imath/ImathColorAlgo.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/failure.h"
 #include "base/parallelism.h"
+#include "delighting/engine/texel_passes.h"
 #include "image/filters/convolution_kernel.h"
 #include "image/filters/nodata_fill.h"
 #include "image/filters/separable_filter.h"
@@ -28,7 +30,7 @@ namespace {
 
 bool parallelRows(const any_image& image)
 {
-    return threadParallelism() && image.height() > 1 && image.width() * image.height() >= (1u << 15);
+    return threadParallelism() && image.height() > 1 && detail::worthTeam(image.width() * image.height());
 }
 
 // True when some sample of channel c equals value.
@@ -102,20 +104,38 @@ void fillUnsetTexelsInPlace(PageImages& pages, const vector3<float>& unset)
     for (auto& entry : pages) fillUnsetImage(entry.second, unset);
 }
 
+void gaussianBlurImage(const typed_image<float>& image, typed_image<float>& blurred, const gaussian_kernel& kernel)
+{
+    const uint64_t width = image.width(), height = image.height(), channels = image.channels();
+    blurred = typed_image<float>(width, height, channels);
+    blurred.setChannelLayout(image.channelLayout());
+    const uint64_t reach = kernel.size() / 2;
+    if (height <= kBlurBandRows + 2 * reach) {
+        filter_separable_parallel(image.data(), image.rowLength(), blurred.data(), blurred.rowLength(), width, height,
+                                  channels, kernel.data(), kernel.size(), kernel.data(), kernel.size(), true);
+        return;
+    }
+    // Band by band, each filtered with `reach` rows of context on both
+    // sides: the rows kept see exactly the rows the whole image would give
+    // them, and the filter's scratch stays the size of a band.
+    typed_image<float> band(width, kBlurBandRows + 2 * reach, channels);
+    for (uint64_t y0 = 0; y0 < height; y0 += kBlurBandRows) {
+        const uint64_t y1 = std::min(height, y0 + kBlurBandRows);
+        const uint64_t a = y0 >= reach ? y0 - reach : 0, b = std::min(height, y1 + reach);
+        filter_separable_parallel(image.row(a), image.rowLength(), band.data(), band.rowLength(), width, b - a,
+                                  channels, kernel.data(), kernel.size(), kernel.data(), kernel.size(), true);
+        for (uint64_t y = y0; y < y1; ++y)
+            std::copy_n(band.row(y - a), width * channels, blurred.row(y));
+    }
+}
+
 PageImages gaussianBlurPages(const PageImages& pages, float sigma)
 {
     const gaussian_kernel kernel(sigma);
     PageImages out;
     for (const auto& [page, image] : pages) {
-        if (image.empty()) {
-            out.emplace(page, typed_image<float>());
-            continue;
-        }
-        typed_image<float> blurred(image.width(), image.height(), image.channels());
-        blurred.setChannelLayout(image.channelLayout());
-        filter_separable_parallel(image.data(), image.rowLength(), blurred.data(), blurred.rowLength(), image.width(),
-                                  image.height(), image.channels(), kernel.data(), kernel.size(), kernel.data(),
-                                  kernel.size(), true);
+        typed_image<float> blurred;
+        if (!image.empty()) gaussianBlurImage(image, blurred, kernel);
         out.emplace(page, blurred);
     }
     return out;

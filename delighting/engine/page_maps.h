@@ -28,6 +28,18 @@ PageImages fillUnsetTexels(const PageImages& pages, const vector3<float>& unset)
 // The same on the pages themselves.
 void fillUnsetTexelsInPlace(PageImages& pages, const vector3<float>& unset);
 
+class gaussian_kernel;
+
+// Rows per band of the Gaussian blur of large pages.
+inline constexpr uint64_t kBlurBandRows = 512;
+
+// blurred becomes image filtered with the kernel along rows, then columns
+// (edges repeated), float32 with image's channel roles. Tall images are
+// filtered in bands of kBlurBandRows rows with the kernel's reach of context
+// on each side, which gives the same samples as filtering the whole image at
+// once with a fraction of its scratch memory.
+void gaussianBlurImage(const typed_image<float>& image, typed_image<float>& blurred, const gaussian_kernel& kernel);
+
 // A new page map with every page blurred by a Gaussian of standard deviation
 // sigma texels over all its channels (rows, then columns, edges repeated);
 // the kernel takes its automatic odd length. A page without pixels is passed

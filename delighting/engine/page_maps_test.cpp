@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "delighting/testing/oracle.h"
 #include "image/filters/convolution_kernel.h"
+#include "image/filters/separable_filter.h"
 
 using namespace omb;
 
@@ -105,6 +107,18 @@ TEST(PageMaps, GaussianBlurMatchesScipy)
     }
     EXPECT_THROW(gaussianBlurPages({}, 0.0f), std::runtime_error);
     EXPECT_THROW(gaussianBlurPages({}, std::nanf("")), std::runtime_error);
+}
+
+TEST(PageMaps, BandedBlurEqualsWholeImageBlur)
+{
+    const gaussian_kernel kernel(5.0f);
+    const typed_image<float> tall = randomImage(9, kBlurBandRows * 2 + 77, 3, 8);
+    typed_image<float> banded;
+    gaussianBlurImage(tall, banded, kernel);
+    typed_image<float> whole(tall.width(), tall.height(), 3);
+    filter_separable_parallel(tall.data(), tall.rowLength(), whole.data(), whole.rowLength(), tall.width(),
+                              tall.height(), 3, kernel.data(), kernel.size(), kernel.data(), kernel.size(), true);
+    EXPECT_EQ(std::memcmp(banded.data(), whole.data(), tall.width() * tall.height() * 3 * sizeof(float)), 0);
 }
 
 TEST(PageMaps, FillUnsetTexels)

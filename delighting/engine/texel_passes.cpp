@@ -4,6 +4,23 @@
 #include <cmath>
 
 namespace omb::detail {
+namespace {
+std::atomic<uint64_t> gTeamThreshold{uint64_t(1) << 18};
+}
+
+uint64_t teamThreshold() { return gTeamThreshold.load(std::memory_order_relaxed); }
+
+SmallWorkTeamScope::SmallWorkTeamScope(int threads)
+    : previous_(gTeamThreshold.exchange(1)), previousThreads_(omp_get_max_threads())
+{
+    omp_set_num_threads(threads);
+}
+
+SmallWorkTeamScope::~SmallWorkTeamScope()
+{
+    gTeamThreshold.store(previous_);
+    omp_set_num_threads(previousThreads_);
+}
 
 uint64_t textureFaceCount(const DelightingContext& ctx) { return ctx.mesh ? ctx.mesh->texFaces.size() : 0; }
 
@@ -11,14 +28,14 @@ const std::vector<uint8_t>& usableFaces(DelightingContext& ctx)
 {
     EngineCache& cache = ctx.cache();
     const uint64_t count = textureFaceCount(ctx);
-    if (cache.faceUsable.size() == count) return cache.faceUsable;
+    if (cache.faceUsable.size() == count || !ctx.mesh) return cache.faceUsable;
     OMB_CHECK(count < UINT32_MAX, "Too many faces");
     const Mesh& mesh = *ctx.mesh;
     const uint64_t vertices = mesh.vertices.size(), coords = mesh.texCoords.size();
     const uint64_t normals = ctx.vertex_normals.size();
     std::vector<uint8_t> usable(count, 0);
     const auto n = static_cast<int64_t>(count);
-#pragma omp parallel for schedule(static) if (threadParallelism() && n > 4096)
+#pragma omp parallel for schedule(static) if (threadParallelism() && worthTeam(count))
     for (int64_t i = 0; i < n; ++i) {
         const auto f = static_cast<uint64_t>(i);
         if (f >= mesh.faces.size()) continue;
@@ -105,7 +122,7 @@ void resetUncoveredTexels(DelightingContext& ctx, PageImages& map, const PageIma
         OMB_CHECK(cover.width == image.width() && cover.height == image.height(), "Page size mismatch");
         const uint64_t n = image.channels();
         const auto rows = static_cast<int64_t>(cover.height);
-#pragma omp parallel for schedule(static) if (threadParallelism() && cover.width * cover.height >= kTeamTexels)
+#pragma omp parallel for schedule(static) if (threadParallelism() && worthTeam(cover.width * cover.height))
         for (int64_t r = 0; r < rows; ++r) {
             const auto row = static_cast<uint64_t>(r);
             const uint32_t* winners = cover.winners.data() + row * cover.width;

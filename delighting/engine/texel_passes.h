@@ -103,8 +103,25 @@ void buildIncidence(DelightingContext& ctx);
 // running thread in [0, maxThreads()). After each block the starting thread
 // reports blocksDone / blocks of the stage's steps (when stage is set); the
 // first exception ends the work and is rethrown.
-// Texel passes smaller than this run on the calling thread.
-inline constexpr uint64_t kTeamTexels = 1u << 15;
+// Work smaller than this (texels, faces or vertices) runs on the calling
+// thread: waking a team costs more than it saves on small pages, and much
+// more on a loaded machine.
+uint64_t teamThreshold();
+inline bool worthTeam(uint64_t items) { return items >= teamThreshold(); }
+
+// Lowers the threshold to 1 (and the team to `threads` threads) while it
+// lives, so that tests of the parallel passes can use small models.
+class SmallWorkTeamScope {
+public:
+    explicit SmallWorkTeamScope(int threads = 4);
+    ~SmallWorkTeamScope();
+    SmallWorkTeamScope(const SmallWorkTeamScope&) = delete;
+    SmallWorkTeamScope& operator=(const SmallWorkTeamScope&) = delete;
+
+private:
+    uint64_t previous_;
+    int previousThreads_;
+};
 
 inline int maxThreads() { return threadParallelism() ? omp_get_max_threads() : 1; }
 
@@ -151,7 +168,7 @@ void forEachFace(DelightingContext& ctx, const PageImages& pages, StageProgress*
             if (pages.find(facePage(mesh, static_cast<uint64_t>(f))) == pages.end()) continue;
             fn(static_cast<uint64_t>(f), thread);
         }
-    }, faces >= 4 * kBlock);
+    }, worthTeam(static_cast<uint64_t>(faces)));
 }
 
 // Visits every covered texel of every page of pages with the last face
@@ -197,7 +214,7 @@ void forEachCoveredTexel(DelightingContext& ctx, const PageImages& pages, StageP
                 texel(static_cast<int32_t>(x), y, row, static_cast<uint64_t>(w - 1), face);
             }
         }
-    }, texels >= kTeamTexels);
+    }, worthTeam(texels));
 }
 
 // Sets every texel of the pages of map that no face covers to the unset
@@ -215,7 +232,7 @@ void forEachRowBlock(uint64_t height, uint64_t width, StageProgress* stage, Fn&&
     parallelBlocks(blocks, stage, [&](int64_t b, int) {
         const uint64_t begin = static_cast<uint64_t>(b) * kRows;
         fn(begin, std::min(height, begin + kRows));
-    }, width * height >= kTeamTexels);
+    }, worthTeam(width * height));
 }
 
 } // namespace omb::detail
