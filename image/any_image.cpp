@@ -63,15 +63,7 @@ void any_image::assign(const any_image& other)
         type_ = other.type_;
         sampleSize_ = other.sampleSize_;
     }
-    width_ = other.width_;
-    height_ = other.height_;
-    channels_ = other.channels_;
-    rowLength_ = other.rowLength_;
-    data_ = other.data_;
-    buffer_ = other.buffer_;
-    originX = other.originX;
-    originY = other.originY;
-    std::memcpy(roles_, other.roles_, sizeof roles_);
+    sharePixels(other);
 }
 
 void any_image::copyUntyped(const any_image& other) noexcept
@@ -83,6 +75,11 @@ void any_image::copyUntyped(const any_image& other) noexcept
     type_ = other.type_;
     typed_ = false;
     sampleSize_ = other.sampleSize_;
+    sharePixels(other);
+}
+
+void any_image::sharePixels(const any_image& other) noexcept
+{
     width_ = other.width_;
     height_ = other.height_;
     channels_ = other.channels_;

@@ -105,6 +105,8 @@ protected:
     void fixType(DataType code);
 
 private:
+    // Sizes, pixels (shared), origin and roles of other; not the type.
+    void sharePixels(const any_image& other) noexcept;
     void allocate(uint64_t width, uint64_t height, uint64_t channels, DataType type);
 
     DataType type_ = DataTypeUndefined;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "image/testing/support.h"
+
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -10,17 +12,6 @@
 using namespace omb;
 
 namespace {
-template <class F>
-std::string messageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
 void expectDefault(const any_image& a)
 {
     EXPECT_EQ(a.dataType(), DataTypeUndefined);
@@ -61,8 +52,8 @@ TEST(AnyImage, ConstructionShapes)
 
 TEST(AnyImage, ConstructionFailures)
 {
-    EXPECT_EQ(messageOf([] { any_image(1, 1, 1, DataTypeUndefined); }), "Invalid data type");
-    EXPECT_EQ(messageOf([] { any_image(1, 1, 1, DataType(12)); }), "Incorrect data type (12)");
+    EXPECT_EQ(imagetest::messageOf([] { any_image(1, 1, 1, DataTypeUndefined); }), "Invalid data type");
+    EXPECT_EQ(imagetest::messageOf([] { any_image(1, 1, 1, DataType(12)); }), "Incorrect data type (12)");
     EXPECT_THROW(any_image(uint64_t(1) << 32, uint64_t(1) << 32, 1, DataType8u), std::bad_alloc);
 
     any_image a(3, 3, 1, DataType8u);
@@ -155,7 +146,7 @@ TEST(AnyImage, ChannelLayoutRules)
 {
     any_image a(2, 2, 3, DataType8u);
     ChannelLayout four(4);
-    EXPECT_EQ(messageOf([&] { a.setChannelLayout(four); }), "Unexpected channel count");
+    EXPECT_EQ(imagetest::messageOf([&] { a.setChannelLayout(four); }), "Unexpected channel count");
 
     ChannelLayout l(4);
     l.roles[ChannelAlpha] = 5;
@@ -180,8 +171,7 @@ TEST(AnyImage, WrapCallerSamples)
 namespace {
 template <class T>
 class TypedImageFill : public testing::Test {};
-using PixelTypes = testing::Types<int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, float, double, half, int64_t,
-                                  uint64_t>;
+using PixelTypes = imagetest::AllPixelTypes;
 TYPED_TEST_SUITE(TypedImageFill, PixelTypes);
 } // namespace
 

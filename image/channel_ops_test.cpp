@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "image/testing/support.h"
+
 #include <stdexcept>
 
 using namespace omb;
@@ -19,8 +21,7 @@ typed_image<T> ramp(uint64_t w, uint64_t h, uint64_t c, int offset = 0)
 
 template <class T>
 class ChannelOpsTypes : public ::testing::Test {};
-using PixelTypes = ::testing::Types<int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, float, double, half, int64_t,
-                                    uint64_t>;
+using PixelTypes = imagetest::AllPixelTypes;
 TYPED_TEST_SUITE(ChannelOpsTypes, PixelTypes);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "image/convert.h"
 
 #include <gtest/gtest.h>
+
+#include "image/testing/support.h"
 #include <omp.h>
 
 #include <cmath>
@@ -14,17 +16,6 @@
 using namespace omb;
 
 namespace {
-
-template <class F>
-std::string messageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 ChannelLayout layout(uint64_t count, std::initializer_list<std::pair<ChannelRole, int64_t>> roles)
 {
@@ -256,9 +247,9 @@ TEST(ImageConvert, SharingShapesAndErrors)
     EXPECT_EQ(image_convert(src, odd, DataType8u).role(ChannelRed), -1);
 
     EXPECT_EQ(image_convert(typed_image<uint8_t>(0, 10, 3), kRGB, DataType(99)).dataType(), DataTypeUndefined);
-    EXPECT_EQ(messageOf([&] { image_convert(src, kRGB, DataTypeUndefined); }), "Unsupported data type: undefined");
-    EXPECT_EQ(messageOf([&] { image_convert(src, kRGB, DataType(12)); }), "Incorrect data type (12)");
-    EXPECT_EQ(messageOf([&] { image_convert(src, kRGB, DataType(-1)); }), "Incorrect data type (-1)");
+    EXPECT_EQ(imagetest::messageOf([&] { image_convert(src, kRGB, DataTypeUndefined); }), "Unsupported data type: undefined");
+    EXPECT_EQ(imagetest::messageOf([&] { image_convert(src, kRGB, DataType(12)); }), "Incorrect data type (12)");
+    EXPECT_EQ(imagetest::messageOf([&] { image_convert(src, kRGB, DataType(-1)); }), "Incorrect data type (-1)");
 
     // Luminance into a grey image, opaque alpha into RGBA.
     typed_image<uint8_t> rgb(1, 1, kRGB);
@@ -290,7 +281,7 @@ TEST(ImageConvert, IntoExistingImages)
     EXPECT_EQ(untyped.dataType(), DataTypeUndefined);
 
     any_image none;
-    EXPECT_EQ(messageOf([&] { image_convert_into(src, none); }), "Invalid data type");
+    EXPECT_EQ(imagetest::messageOf([&] { image_convert_into(src, none); }), "Invalid data type");
 
     // Same type and layout: the destination gets its own copy of the pixels.
     src.originX = 3;
@@ -310,7 +301,7 @@ TEST(ImageConvert, IntoExistingImages)
         EXPECT_STREQ(e.what(), "Assertion \"27865788\" failed at line 20");
     }
     typed_image<float> shorter(50, 39, kRGB);
-    EXPECT_EQ(messageOf([&] { image_convert_typed(src, shorter, true); }), "Assertion \"27865789\" failed at line 21");
+    EXPECT_EQ(imagetest::messageOf([&] { image_convert_typed(src, shorter, true); }), "Assertion \"27865789\" failed at line 21");
 }
 
 TEST(ImageConvert, AlphaAddAndRemove)

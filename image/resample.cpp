@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/numeric/image_resampling.h"
 #include "base/parallelism.h"
 #include "image/detail/dispatch.h"
 
@@ -88,6 +89,16 @@ typed_image<T> image_resize_nearest(const typed_image<T>& image, uint64_t width,
     resample_nearest(image.data(), image.rowLength(), image.width(), image.height(), result.data(),
                      result.rowLength(), width, height, image.channels());
     finish(result, image);
+    return result;
+}
+
+typed_image<uint8_t> image_resize_bicubic(const typed_image<uint8_t>& image, uint64_t width, uint64_t height)
+{
+    if (image.empty()) return typed_image<uint8_t>();
+    typed_image<uint8_t> result = allocateLike(image, width, height);
+    finish(result, image);
+    resizeBicubicU8(image.data(), image.rowLength(), image.width(), image.height(), result.data(), result.rowLength(),
+                    width, height, image.channels());
     return result;
 }
 

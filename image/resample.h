@@ -65,6 +65,10 @@ typed_image<T> image_resize_bilinear_unit(const typed_image<T>& image, uint64_t 
 template <class T>
 typed_image<T> image_resize_nearest(const typed_image<T>& image, uint64_t width, uint64_t height);
 
+// Bicubic (Catmull-Rom) resize of an 8-bit image; an empty source gives an
+// empty image. The source's data-type code is not checked.
+typed_image<uint8_t> image_resize_bicubic(const typed_image<uint8_t>& image, uint64_t width, uint64_t height);
+
 // --- Any image: dispatch on the data-type code; an empty source gives the
 // default image (code 0); codes outside 1 to 11 throw "Unsupported data type: ".
 

@@ -1,6 +1,8 @@
 #include "image/resample.h"
 
 #include <gtest/gtest.h>
+
+#include "image/testing/support.h"
 #include <omp.h>
 
 #include <cmath>
@@ -45,18 +47,8 @@ typed_image<T> randomImage(uint64_t w, uint64_t h, uint64_t c, double lo, double
 }
 
 template <class T>
-bool sameBits(const typed_image<T>& a, const typed_image<T>& b)
-{
-    if (a.width() != b.width() || a.height() != b.height() || a.channels() != b.channels()) return false;
-    for (uint64_t y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), a.width() * a.channels() * sizeof(T)) != 0) return false;
-    return true;
-}
-
-template <class T>
 class ResampleTypes : public ::testing::Test {};
-using PixelTypes = ::testing::Types<int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, float, double, half, int64_t,
-                                    uint64_t>;
+using PixelTypes = imagetest::AllPixelTypes;
 TYPED_TEST_SUITE(ResampleTypes, PixelTypes);
 
 } // namespace
@@ -101,6 +93,18 @@ TEST(Resample, BilinearValues)
     EXPECT_EQ(samples(image_resize_bilinear_unit(rowImage<int8_t>({0, 100}), 4, 1))[0], 0.0);
     // NaN passes the clamp in floating types.
     EXPECT_TRUE(std::isnan(samples(image_resize_bilinear(rowImage<double>({NAN, 1}), 1, 1))[0]));
+}
+
+TEST(Resample, Bicubic)
+{
+    EXPECT_EQ(samples(image_resize_bicubic(rowImage<uint8_t>({100, 100}), 5, 1)),
+              (std::vector<double>{100, 99, 100, 100, 100}));
+    typed_image<uint8_t> rgba(3, 2, ChannelLayout::fromPreset(ChannelLayout::PresetRGBA));
+    rgba.fill(5);
+    typed_image<uint8_t> r = image_resize_bicubic(rgba, 6, 4);
+    EXPECT_EQ(r.role(ChannelAlpha), 3);
+    EXPECT_EQ(r.at(5, 3, 3), 5);
+    EXPECT_TRUE(image_resize_bicubic(typed_image<uint8_t>(), 4, 4).empty());
 }
 
 TEST(Resample, AreaValues)
@@ -155,12 +159,12 @@ TEST(Resample, RolesAndViews)
             EXPECT_TRUE(a.isContiguous());
             EXPECT_EQ(a.role(ChannelAlpha), 3);
             EXPECT_EQ(a.role(ChannelRed), 2);
-            EXPECT_TRUE(sameBits(a, resize(contiguous, w, h)));
+            EXPECT_TRUE(imagetest::sameBits(a, resize(contiguous, w, h)));
         }
     }
     any_image viaAny = image_resize_nearest(any_image(view), 3, 2);
     EXPECT_EQ(viaAny.dataType(), DataType16u);
-    EXPECT_TRUE(sameBits(typed_image<uint16_t>(viaAny), image_resize_nearest(view, 3, 2)));
+    EXPECT_TRUE(imagetest::sameBits(typed_image<uint16_t>(viaAny), image_resize_nearest(view, 3, 2)));
 }
 
 TYPED_TEST(ResampleTypes, SameSizeReproducesSamples)
@@ -168,9 +172,9 @@ TYPED_TEST(ResampleTypes, SameSizeReproducesSamples)
     using T = TypeParam;
     // Values that every type holds exactly, also in float and through double.
     typed_image<T> src = randomImage<T>(7, 5, 3, 0, 100, 3);
-    EXPECT_TRUE(sameBits(image_resize_nearest(src, 7, 5), src));
-    EXPECT_TRUE(sameBits(image_resize_bilinear(src, 7, 5), src));
-    EXPECT_TRUE(sameBits(image_resize_area(src, 7, 5), src));
+    EXPECT_TRUE(imagetest::sameBits(image_resize_nearest(src, 7, 5), src));
+    EXPECT_TRUE(imagetest::sameBits(image_resize_bilinear(src, 7, 5), src));
+    EXPECT_TRUE(imagetest::sameBits(image_resize_area(src, 7, 5), src));
     // Nearest moves bits, also NaN patterns.
     if constexpr (std::is_same_v<T, float>) {
         uint32_t bits = 0x7fc01234;
@@ -205,8 +209,8 @@ TYPED_TEST(ResampleTypes, SameResultForAnyThreadCount)
     }
     omp_set_num_threads(saved);
     for (size_t i = 0; i < one.size(); ++i) {
-        EXPECT_TRUE(sameBits(typed_image<T>(one[i]), typed_image<T>(many[i]))) << i;
-        EXPECT_TRUE(sameBits(typed_image<T>(one[i]), typed_image<T>(serial[i]))) << i;
+        EXPECT_TRUE(imagetest::sameBits(typed_image<T>(one[i]), typed_image<T>(many[i]))) << i;
+        EXPECT_TRUE(imagetest::sameBits(typed_image<T>(one[i]), typed_image<T>(serial[i]))) << i;
     }
 }
 

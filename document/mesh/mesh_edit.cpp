@@ -124,29 +124,21 @@ void Mesh::transformVertices(const matrix4x4<float>& m) { transformRange(vertice
 void Mesh::computeVertexNormals(std::vector<vector3<float>>& out) const
 {
     const size_t V = vertices.size();
-    out.assign(V, vector3<float>{0, 0, 0});
-    // Face normals in parallel; their sums per vertex in face order, so the
-    // result does not depend on the thread count.
     const int64_t F = static_cast<int64_t>(faces.size());
-    std::vector<vector3<float>> faceNormals(static_cast<size_t>(F));
-#pragma omp parallel for schedule(static) if (threadParallelism() && F > 4096)
+    out.assign(V, vector3<float>{0, 0, 0});
+    // Unnormalised face normals, so larger faces weigh more, summed per
+    // vertex in face order: the sums are the same bits however the
+    // normalisation below is split between threads.
     for (int64_t f = 0; f < F; ++f) {
         const MeshFace& face = faces[f];
         if (face[0] >= V || face[1] >= V || face[2] >= V) continue;
         const vector3<float> p0 = vertices[face[0]].position();
-        faceNormals[f] = (vertices[face[1]].position() - p0).cross(vertices[face[2]].position() - p0);
+        const vector3<float> n = (vertices[face[1]].position() - p0).cross(vertices[face[2]].position() - p0);
+        for (int k = 0; k < 3; ++k) out[face[k]] = out[face[k]] + n;
     }
-    for (int64_t f = 0; f < F; ++f) {
-        const MeshFace& face = faces[f];
-        if (face[0] >= V || face[1] >= V || face[2] >= V) continue;
-        for (int k = 0; k < 3; ++k) {
-            vector3<float>& n = out[face[k]];
-            n = n + faceNormals[f];
-        }
-    }
-    const int64_t n = static_cast<int64_t>(V);
-#pragma omp parallel for schedule(static) if (threadParallelism() && n > 4096)
-    for (int64_t i = 0; i < n; ++i) {
+    const int64_t nv = static_cast<int64_t>(V);
+#pragma omp parallel for schedule(static) if (threadParallelism() && nv > 4096)
+    for (int64_t i = 0; i < nv; ++i) {
         vector3<float>& v = out[i];
         const float sum = v.x * v.x + v.y * v.y + v.z * v.z;
         const float length = static_cast<float>(std::sqrt(static_cast<double>(sum)));

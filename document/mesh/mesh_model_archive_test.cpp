@@ -7,8 +7,11 @@
 #include <thread>
 
 #include "base/errors.h"
+#include "base/io/io_test_support.h"
 #include "base/io/zip_reader.h"
 #include "base/io/zip_writer.h"
+#include "document/chunk.h"
+#include "document/frame.h"
 #include "document/mesh/mesh_model.h"
 #include "document/mesh/testing/mesh_fixtures.h"
 #include "document/mesh/testing/raw_mesh_codec.h"
@@ -21,19 +24,12 @@ using omb::testing::TempFolder;
 
 namespace {
 
-std::string run(const std::string& command)
+std::string output(const std::string& command)
 {
     std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
+    omb::test::run(command, &out);
     return out;
 }
-
-bool haveTool(const std::string& name) { return !run("command -v " + name).empty(); }
 
 ImageBlob jpegPage(int seed)
 {
@@ -50,16 +46,6 @@ ImageBlob pngPage(int seed)
     for (uint64_t y = 0; y < 8; ++y)
         for (uint64_t x = 0; x < 8; ++x) img.at(x, y) = uint8_t(x * y + seed);
     return encodeImageBlob(img, ImageFormatPNG);
-}
-
-std::string errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // Writes an archive by hand: doc.xml and the given entries.
@@ -116,7 +102,7 @@ TEST_F(MeshModelArchive, SavedArchiveOpensWithZipfileAndXmllint)
     EXPECT_EQ(m->storagePath(), path);
     EXPECT_FALSE(m->isModified());
 
-    if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    OMB_REQUIRE_TOOL("python3");
     // Page bytes as written by us, to compare with what zipfile reads.
     const std::string expected = dir / "expected";
     std::filesystem::create_directories(expected);
@@ -139,7 +125,7 @@ for i in z.infolist():
 z.extract('doc.xml', sys.argv[2])
 )";
     std::ofstream(dir / "check.py") << script;
-    const std::string out = run("python3 " + (dir / "check.py") + " " + path + " " + expected + " 2>&1");
+    const std::string out = output("python3 " + (dir / "check.py") + " " + path + " " + expected);
     EXPECT_EQ(out, "None\n"
                    "mesh.ply deflated \n"
                    "texture0_0.jpg stored same\n"
@@ -147,9 +133,9 @@ z.extract('doc.xml', sys.argv[2])
                    "texture1_1.png stored same\n"
                    "texture2.png stored same\n"
                    "doc.xml deflated \n");
-    if (haveTool("xmllint")) {
-        EXPECT_EQ(run("xmllint --noout " + expected + "/doc.xml 2>&1; echo $?"), "0\n");
-        const std::string doc = run("xmllint --format " + expected + "/doc.xml");
+    if (omb::test::haveTool("xmllint")) {
+        EXPECT_EQ(omb::test::run("xmllint --noout " + expected + "/doc.xml"), 0);
+        const std::string doc = output("xmllint --format " + expected + "/doc.xml");
         EXPECT_NE(doc.find("<model version=\"1.6.0\">"), std::string::npos) << doc;
         EXPECT_NE(doc.find("<textures next_id=\"3\">"), std::string::npos) << doc;
         EXPECT_NE(doc.find("type=\"delighting/shadow\""), std::string::npos) << doc;
@@ -250,14 +236,14 @@ TEST_F(MeshModelArchive, APageThatCannotBeStoredFailsTheSave)
     auto m = texturedModel();
     const std::string path = dir / "model.zip";
     m->writeArchive(path, ProgressCallback());
-    const std::string before = run("md5sum " + path);
+    const std::string before = output("md5sum " + path);
     for (const ImageBlob& bad : {ImageBlob(), blobFromString("not an image at all, just text")}) {
         m->setPageImage(3, bad, Model::DiffuseMap);
-        EXPECT_NE(errorText([&] { m->writeArchive(path, ProgressCallback()); }).find("Can't save texture page 3"),
+        EXPECT_NE(omb::test::messageOf([&] { m->writeArchive(path, ProgressCallback()); }).find("Can't save texture page 3"),
                   std::string::npos);
         EXPECT_TRUE(m->isModified());
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-        EXPECT_EQ(run("md5sum " + path), before);
+        EXPECT_EQ(output("md5sum " + path), before);
         EXPECT_EQ(m->pageSlot(m->texture(Model::DiffuseMap)->key(), 3).state, MeshModel::PageSlot::Unsaved);
     }
 }
@@ -288,7 +274,7 @@ TEST_F(MeshModelArchive, AModelNeverLoadedIsLoadedBeforeWriting)
 TEST_F(MeshModelArchive, SavingWithoutPathNeedsAFrame)
 {
     auto m = makeSharedMeshModel();
-    EXPECT_EQ(errorText([&] { m->save(); }), "Null frame");
+    EXPECT_EQ(omb::test::messageOf([&] { m->save(); }), "Null frame");
 }
 
 TEST_F(MeshModelArchive, MeshReadOnDemandAndShared)
@@ -426,7 +412,7 @@ TEST_F(MeshModelArchive, ReadingErrors)
         writeArchiveByHand(path, c.doc, c.entries);
         auto m = makeSharedMeshModel(path);
         ::testing::internal::CaptureStdout();
-        const std::string error = errorText([&] { m->load(ProgressCallback()); });
+        const std::string error = omb::test::messageOf([&] { m->load(ProgressCallback()); });
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.doc;
         EXPECT_FALSE(m->isLoaded());
@@ -434,12 +420,31 @@ TEST_F(MeshModelArchive, ReadingErrors)
     writeArchiveByHand(path, "<model><mesh path=\"empty.ply\"/></model>", {{"empty.ply", ""}});
     auto m = makeSharedMeshModel(path);
     m->load(ProgressCallback());
-    EXPECT_EQ(errorText([&] { m->model(); }), "Zero mesh size");
-    EXPECT_EQ(errorText([&] { m->model(); }), "Zero mesh size");
+    EXPECT_EQ(omb::test::messageOf([&] { m->model(); }), "Zero mesh size");
+    EXPECT_EQ(omb::test::messageOf([&] { m->model(); }), "Zero mesh size");
     writeArchiveByHand(path, "<model><mesh path=\"bad.ply\"/></model>", {{"bad.ply", "garbage"}});
     m = makeSharedMeshModel(path);
     m->load(ProgressCallback());
-    EXPECT_EQ(errorText([&] { m->model(); }), "Can't read mesh");
-    EXPECT_EQ(errorText([&] { makeSharedMeshModel(dir / "none.zip")->load(ProgressCallback()); }).substr(0, 5),
+    EXPECT_EQ(omb::test::messageOf([&] { m->model(); }), "Can't read mesh");
+    EXPECT_EQ(omb::test::messageOf([&] { makeSharedMeshModel(dir / "none.zip")->load(ProgressCallback()); }).substr(0, 5),
               "Can't");
+}
+
+TEST_F(MeshModelArchive, FirstSaveMakesAFolderOfTheFrame)
+{
+    auto chunk = makeChunk();
+    auto frame = chunk->addFrame();
+    frame->setPath(dir / "frame.zip");
+    auto m = texturedModel();
+    frame->addAsset(MeshModel::kTypeIndex, m);
+    EXPECT_TRUE(m->isValid());
+    EXPECT_FALSE(makeSharedMeshModel()->isValid()); // in no chunk
+
+    std::filesystem::create_directories(dir / "model"); // taken: the next free name is used
+    m->save();
+    EXPECT_EQ(m->storagePath(), dir / "model.1/model.zip");
+    EXPECT_TRUE(std::filesystem::exists(dir / "model.1/model.zip"));
+    EXPECT_EQ(m->files(), (std::set<std::string>{dir / "model.1/model.zip"}));
+    chunk->setActiveModel(-1);
+    EXPECT_FALSE(m->isValid());
 }

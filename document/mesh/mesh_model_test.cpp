@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "base/io/io_test_support.h"
 #include "document/mesh/testing/mesh_fixtures.h"
 #include "document/testing/signal_log.h"
 #include "document/testing/temp_folder.h"
@@ -18,16 +19,6 @@ using omb::testing::TempFolder;
 namespace {
 
 ImageBlob bytes(const std::string& text) { return blobFromString(text); }
-
-std::string errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 } // namespace
 
@@ -111,7 +102,7 @@ TEST(MeshModelTextures, KeysAndActiveTextures)
 
     m->createTexture(5, Model::OcclusionMap);
     EXPECT_EQ(m->nextTextureKey(), 6);
-    EXPECT_EQ(errorText([&] { m->createTexture(5, Model::NormalMap); }), "Duplicate element keys not allowed");
+    EXPECT_EQ(omb::test::messageOf([&] { m->createTexture(5, Model::NormalMap); }), "Duplicate element keys not allowed");
     EXPECT_EQ(m->texture(Model::OcclusionMap)->key(), 5);
     EXPECT_FALSE(m->texture(Model::NormalMap));
     EXPECT_EQ(m->activeKeyOfType(Model::NormalMap), -1);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "base/io/io_test_support.h"
 #include "base/geom/oriented_box.h"
 #include "document/mesh/testing/mesh_fixtures.h"
 #include "document/null_object.h"
@@ -21,21 +22,6 @@ const matrix4x4<float> kIdentity = matrix4x4<float>::identity();
 ImageBlob blob(const std::string& text) { return blobFromString(text); }
 std::string text(const ImageBlob& b) { return blobToString(b); }
 
-// Runs a command and returns its standard output; empty when it cannot run.
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool haveTool(const std::string& name) { return !run("command -v " + name).empty(); }
-
 template <class T>
 any_image pattern(uint64_t w, uint64_t h, uint64_t c)
 {
@@ -50,7 +36,9 @@ std::string tiffInfo(const ImageBlob& b)
 {
     const std::string path = ::testing::TempDir() + "/encoded_page.tif";
     std::ofstream(path, std::ios::binary) << blobToString(b);
-    return run("tiffinfo " + path + " 2>&1");
+    std::string out;
+    omb::test::run("tiffinfo " + path, &out);
+    return out;
 }
 
 } // namespace
@@ -163,7 +151,7 @@ TEST(Model, Extractions)
 
 TEST(EncodeImageBlob, TiledDeflateTiffWithThePredictorOfTheType)
 {
-    if (!haveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+    OMB_REQUIRE_TOOL("tiffinfo");
     struct Case {
         any_image image;
         const char* predictor; // text tiffinfo prints, or null for none

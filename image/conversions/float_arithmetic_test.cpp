@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "image/testing/support.h"
+
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
@@ -27,17 +29,6 @@ std::vector<double> samples(const typed_image<T>& img)
     for (uint64_t y = 0; y < img.height(); ++y)
         for (uint64_t i = 0; i < img.width() * img.channels(); ++i) out.push_back(double(img.row(y)[i]));
     return out;
-}
-
-template <class F>
-std::string messageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
 }
 
 } // namespace
@@ -87,14 +78,14 @@ TEST(FloatArithmetic, ValuesAndMasks)
 TEST(FloatArithmetic, SizeMismatchesLeaveImagesAlone)
 {
     typed_image<float> a = floats({1, 2}), b = floats({1, 2, 3});
-    EXPECT_EQ(messageOf([&] { image_subtract_explicit(a, b); }), "image_subtract_explicit: Different image sizes");
-    EXPECT_EQ(messageOf([&] { image_subtract(a, b); }), "image_subtract_explicit: Different image sizes");
-    EXPECT_EQ(messageOf([&] { image_multiply(a, b); }), "image_multiply_explicit: Different image sizes");
-    EXPECT_EQ(messageOf([&] { image_divide_explicit(a, b); }), "image_divide_explicit: Different image sizes");
+    EXPECT_EQ(imagetest::messageOf([&] { image_subtract_explicit(a, b); }), "image_subtract_explicit: Different image sizes");
+    EXPECT_EQ(imagetest::messageOf([&] { image_subtract(a, b); }), "image_subtract_explicit: Different image sizes");
+    EXPECT_EQ(imagetest::messageOf([&] { image_multiply(a, b); }), "image_multiply_explicit: Different image sizes");
+    EXPECT_EQ(imagetest::messageOf([&] { image_divide_explicit(a, b); }), "image_divide_explicit: Different image sizes");
     typed_image<uint8_t> m(3, 1, 1), m2(2, 1, 1);
-    EXPECT_EQ(messageOf([&] { image_and(m, m2); }), "image_and: Different image sizes");
-    EXPECT_EQ(messageOf([&] { image_or(m, m2); }), "image_or: Different image sizes");
-    EXPECT_EQ(messageOf([&] { image_fill_value(a, m, 5.0f); }), "image_fill_value: Different image sizes");
+    EXPECT_EQ(imagetest::messageOf([&] { image_and(m, m2); }), "image_and: Different image sizes");
+    EXPECT_EQ(imagetest::messageOf([&] { image_or(m, m2); }), "image_or: Different image sizes");
+    EXPECT_EQ(imagetest::messageOf([&] { image_fill_value(a, m, 5.0f); }), "image_fill_value: Different image sizes");
     EXPECT_EQ(samples(a), (std::vector<double>{1, 2}));
 
     // An operand paired with itself.

@@ -42,7 +42,9 @@ void clipMesh(MeshT& mesh, const Cut& cut)
     const bool withUV = mesh.texFaces.size() == F;
     const bool withCameras = mesh.faceCameras().size() == F;
     ColorArray& colors = mesh.colors();
-    const bool withColors = colors.size() >= 1;
+    // Colours take part when there is one per vertex: a new vertex's colour
+    // is written at its index, which lies past a shorter array.
+    const bool withColors = colors.size() >= 1 && colors.size() == mesh.vertices.size();
     const uint64_t channels = colors.channels;
 
     using Corner = std::pair<uint32_t, uint32_t>; // vertex index, texture-coordinate index

@@ -146,6 +146,15 @@ TEST(MeshClip, SharedEdgesShareTheNewVertexUnlessOnASeam)
     EXPECT_EQ(seam.vertices.size(), shared.vertices.size() + 1);
 }
 
+TEST(MeshClip, ColoursOnlyWhenOnePerVertex)
+{
+    TinyMesh m = triangle();
+    m.colours.resize(2);
+    clipMesh(m, FixedCut{{VertexKeep, VertexRemove, VertexRemove}});
+    EXPECT_EQ(m.vertices.size(), 5u);
+    EXPECT_EQ(m.colours.size(), 2u);
+}
+
 TEST(MeshClip, NoTextureDataWhenCountsDiffer)
 {
     TinyMesh m = triangle();

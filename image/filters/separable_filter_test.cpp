@@ -1,6 +1,8 @@
 #include "image/filters/separable_filter.h"
 
 #include <gtest/gtest.h>
+
+#include "image/testing/support.h"
 #include <omp.h>
 
 #include <cmath>
@@ -41,13 +43,6 @@ std::string csv(const std::vector<float>& k)
     s.precision(9);
     for (size_t i = 0; i < k.size(); ++i) s << (i ? "," : "") << k[i];
     return s.str();
-}
-
-bool sameBits(const typed_image<float>& a, const typed_image<float>& b)
-{
-    for (uint64_t y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), a.width() * a.channels() * 4) != 0) return false;
-    return true;
 }
 
 } // namespace
@@ -95,11 +90,11 @@ TEST(SeparableFilter, InPlaceEqualsSeparate)
     typed_image<float> expected = filtered(src, rk, ck);
     separable_filter filter(rk.data(), rk.size(), ck.data(), ck.size());
     filter.apply(src, src);
-    EXPECT_TRUE(sameBits(src, expected));
+    EXPECT_TRUE(imagetest::sameBits(src, expected));
     // A second image of the same size reuses the scratch block.
     typed_image<float> again = noise(37, 23, 3, 3);
     filter.apply(again, again);
-    EXPECT_TRUE(sameBits(again, expected));
+    EXPECT_TRUE(imagetest::sameBits(again, expected));
 }
 
 TEST(SeparableFilter, ChecksBeforeWriting)
@@ -149,7 +144,7 @@ TEST(SeparableFilter, SameResultForAnyThreadCount)
     omp_set_num_threads(15);
     typed_image<float> many = filtered(src, rk, ck);
     omp_set_num_threads(saved);
-    EXPECT_TRUE(sameBits(one, many));
+    EXPECT_TRUE(imagetest::sameBits(one, many));
 }
 
 TEST(SeparableFilter, MatchesScipyCorrelate1d)

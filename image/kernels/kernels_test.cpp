@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "image/testing/support.h"
 #include <omp.h>
 
 #include <cmath>
@@ -16,8 +18,7 @@ namespace {
 
 template <class T>
 class KernelTypes : public ::testing::Test {};
-using PixelTypes = ::testing::Types<int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, float, double, half, int64_t,
-                                    uint64_t>;
+using PixelTypes = imagetest::AllPixelTypes;
 TYPED_TEST_SUITE(KernelTypes, PixelTypes);
 
 // A two-channel image (value, coverage) from rows of value/covered pairs.
