@@ -1,5 +1,5 @@
 #pragma once
-// Axis-aligned 3D box: minimum corner, then maximum corner. The empty box has
+// Axis-aligned 2D and 3D boxes: minimum corner, then maximum corner. The empty box has
 // every minimum at the largest finite value of T and every maximum at its
 // negative; a box is empty when its minimum exceeds its maximum on some axis.
 
@@ -8,6 +8,15 @@
 #include "base/geom/vector.h"
 
 namespace omb {
+
+template <class T>
+struct bbox2 {
+    vector2<T> min{std::numeric_limits<T>::max(), std::numeric_limits<T>::max()};
+    vector2<T> max{-std::numeric_limits<T>::max(), -std::numeric_limits<T>::max()};
+
+    bool isEmpty() const { return min.x > max.x || min.y > max.y; }
+    friend bool operator==(const bbox2&, const bbox2&) = default;
+};
 
 template <class T>
 struct bbox3 {

@@ -21,7 +21,9 @@ namespace omb {
 
 // Registration of a custom type: specialise VariantCustomType<T>, normally by
 // deriving from VariantCustomTypeBase<T>, and override defaultValue() or
-// equal() where T needs another default or equality:
+// equal() where T needs another default or equality. A static
+// onRegistered(int32_t code), when present, is called once with the code that
+// the type receives on its first use:
 //   template <> struct VariantCustomType<BlendingMode> : VariantCustomTypeBase<BlendingMode> {};
 template <class T>
 struct VariantCustomType {
@@ -333,7 +335,13 @@ int32_t Variant::typeCodeOf()
 {
     if constexpr (VariantCustom<T>) {
         // One cell per type, filled once (thread-safe static initialisation).
-        static const int32_t code = nextCustomTypeCode.fetch_add(1);
+        // A type may watch its registration through a static onRegistered(code).
+        static const int32_t code = [] {
+            const int32_t assigned = nextCustomTypeCode.fetch_add(1);
+            if constexpr (requires { VariantCustomType<T>::onRegistered(assigned); })
+                VariantCustomType<T>::onRegistered(assigned);
+            return assigned;
+        }();
         return code;
     } else {
         return typeOf<T>();

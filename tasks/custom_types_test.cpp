@@ -1,0 +1,88 @@
+#include "tasks/custom_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "tasks/task_enums.h"
+
+namespace omb {
+namespace {
+
+TEST(CustomTypes, CodesAreStableAndDistinct)
+{
+    const int32_t a = Variant::typeCodeOf<BlendingMode>();
+    const int32_t b = Variant::typeCodeOf<GLViewpoint>();
+    EXPECT_GE(a, 65536);
+    EXPECT_GE(b, 65536);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Variant::typeCodeOf<BlendingMode>(), a);
+}
+
+TEST(CustomTypes, ConcurrentFirstUseGivesOneCodePerType)
+{
+    std::vector<int32_t> codes(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&codes, i] {
+            codes[i] = i % 2 ? Variant::typeCodeOf<TrajectoryFormat>() : Variant::typeCodeOf<RasterFormat>();
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 2; i < 8; ++i) EXPECT_EQ(codes[i], codes[i % 2]);
+    EXPECT_NE(codes[0], codes[1]);
+}
+
+TEST(CustomTypes, ReadingAnotherTypeGivesTheDefault)
+{
+    const Variant ds(DataSource(5));
+    EXPECT_EQ(ds.value<BlendingMode>(), BlendingMode(0));
+    EXPECT_EQ(Variant().value<BlendingMode>(), BlendingMode(0));
+    EXPECT_FALSE(Variant(DataSource(2)) == Variant(ImageFormat(2)));
+    EXPECT_EQ(Variant(5).value<bbox2<double>>(), bbox2<double>());
+    EXPECT_TRUE(Variant(5).value<bbox2<double>>().isEmpty());
+    EXPECT_EQ(Variant().value<matrix4x4<double>>(), matrix4x4<double>());
+    const GLViewpoint vp = Variant().value<GLViewpoint>();
+    EXPECT_EQ(vp.cx, 100);
+    EXPECT_EQ(vp.angle, 30.0);
+    EXPECT_EQ(vp.R, matrix3x3<double>::identity());
+}
+
+TEST(CustomTypes, CopiesAreIndependentAndNaNNeverEquals)
+{
+    Variant a(vector3<double>{1, 2, 3});
+    Variant b = a;
+    static_cast<vector3<double>*>(b.customData()->get())->x = 9;
+    EXPECT_EQ(a.value<vector3<double>>().x, 1);
+    EXPECT_FALSE(Variant(vector3<double>{NAN, 0, 0}) == Variant(vector3<double>{NAN, 0, 0}));
+    EXPECT_FALSE(Variant(vector2<double>{NAN, 0}) == Variant(vector2<double>{NAN, 0}));
+}
+
+TEST(CustomTypes, EnumerationsConvertToAndFromIntegers)
+{
+    int out = -1;
+    EXPECT_TRUE(enumToInt(Variant(ModelFormat::ModelFormatPLY), out));
+    EXPECT_EQ(out, 4);
+    out = -1;
+    EXPECT_FALSE(enumToInt(Variant(7), out));
+    EXPECT_FALSE(enumToInt(Variant(vector3<double>{}), out));
+    EXPECT_EQ(out, -1);
+    const Variant v = enumFromInt(77, Variant::typeCodeOf<ModelFormat>());
+    EXPECT_EQ(v.typeCode(), Variant::typeCodeOf<ModelFormat>());
+    EXPECT_EQ(static_cast<int>(v.value<ModelFormat>()), 77);
+    EXPECT_FALSE(enumFromInt(1, Variant::Int).isValid());
+    EXPECT_FALSE(enumFromInt(1, Variant::typeCodeOf<GLViewpoint>()).isValid());
+}
+
+TEST(CustomTypes, EnumerationNames)
+{
+    EXPECT_EQ(enumText(enumNames<DataSource>(), 4), "DEM");
+    EXPECT_EQ(enumText(enumNames<ImageFormat>(), 9), "9");
+    EXPECT_EQ(enumText(enumNames<ServiceType>(), 2), "4DMapper");
+    EXPECT_EQ(enumText(enumNames<BlendingMode>(), 3), "MosaicBlending");
+    EXPECT_EQ(enumText(nullptr, -3), "-3");
+}
+
+} // namespace
+} // namespace omb
