@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -13,9 +14,18 @@
 namespace omb {
 namespace {
 
-// Samples per block of the inner loops: a block of output and its taps stay in
-// the first-level cache.
-constexpr int64_t kBlock = 1024;
+// Four single-precision lanes; each lane computes exactly what the scalar
+// loop computes for its sample.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
@@ -82,28 +92,35 @@ struct RowFilter {
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
         for (int64_t x = width - h; x < width; ++x)
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
-        // Interior: no clamping; the same tap order as above, vectorised over
-        // samples in blocks that stay in the first-level cache.
+        // Interior: no clamping; the same tap order as above, four samples
+        // at a time with every tap applied before the sum is stored.
         const int64_t begin = h * channels, end = (width - h) * channels;
-        const float centre = k[h];
-        for (int64_t b = begin; b < end; b += kBlock) {
-            const int64_t e = std::min(end, b + kBlock);
-            for (int64_t i = b; i < e; ++i) out[i] = centre * in[i];
+        int64_t i = begin;
+        for (; i + 4 <= end; i += 4) {
+            Float4 acc = k[h] * load4(in + i);
             for (int64_t j = 1; j <= h; ++j) {
                 const int64_t d = j * channels;
-                const float kp = k[h + j], km = k[h - j];
                 switch (symmetry) {
-                case KernelSymmetry::symmetric:
-                    for (int64_t i = b; i < e; ++i) out[i] += kp * (in[i - d] + in[i + d]);
-                    break;
-                case KernelSymmetry::antisymmetric:
-                    for (int64_t i = b; i < e; ++i) out[i] += kp * (in[i + d] - in[i - d]);
-                    break;
+                case KernelSymmetry::symmetric: acc += k[h + j] * (load4(in + i - d) + load4(in + i + d)); break;
+                case KernelSymmetry::antisymmetric: acc += k[h + j] * (load4(in + i + d) - load4(in + i - d)); break;
                 case KernelSymmetry::general:
-                    for (int64_t i = b; i < e; ++i) out[i] += km * in[i - d] + kp * in[i + d];
+                    acc += k[h - j] * load4(in + i - d) + k[h + j] * load4(in + i + d);
                     break;
                 }
             }
+            store4(out + i, acc);
+        }
+        for (; i < end; ++i) {
+            float acc = k[h] * in[i];
+            for (int64_t j = 1; j <= h; ++j) {
+                const int64_t d = j * channels;
+                switch (symmetry) {
+                case KernelSymmetry::symmetric: acc += k[h + j] * (in[i - d] + in[i + d]); break;
+                case KernelSymmetry::antisymmetric: acc += k[h + j] * (in[i + d] - in[i - d]); break;
+                case KernelSymmetry::general: acc += k[h - j] * in[i - d] + k[h + j] * in[i + d]; break;
+                }
+            }
+            out[i] = acc;
         }
     }
 };
@@ -114,28 +131,32 @@ void filterColumn(const float* const* rows, float* out, uint64_t count, const fl
 {
     const uint64_t h = (size - 1) / 2;
     if (vector) {
-        // Single precision, one tap after another over blocks of the row.
-        for (uint64_t b = 0; b < count; b += kBlock) {
-            const uint64_t e = std::min(count, b + kBlock);
-            const float* centre = rows[h];
-            const float kc = k[h];
-            for (uint64_t i = b; i < e; ++i) out[i] = kc * centre[i];
+        // Single precision, four samples at a time, every tap before the store.
+        auto tap = [&](float acc, uint64_t i, uint64_t j) {
+            switch (symmetry) {
+            case KernelSymmetry::symmetric: return acc + k[h + j] * (rows[h - j][i] + rows[h + j][i]);
+            case KernelSymmetry::antisymmetric: return acc + k[h + j] * (rows[h + j][i] - rows[h - j][i]);
+            case KernelSymmetry::general: break;
+            }
+            return acc + (k[h - j] * rows[h - j][i] + k[h + j] * rows[h + j][i]);
+        };
+        uint64_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            Float4 acc = k[h] * load4(rows[h] + i);
             for (uint64_t j = 1; j <= h; ++j) {
-                const float* a = rows[h - j];
-                const float* c = rows[h + j];
-                const float kp = k[h + j], km = k[h - j];
+                const Float4 a = load4(rows[h - j] + i), b = load4(rows[h + j] + i);
                 switch (symmetry) {
-                case KernelSymmetry::symmetric:
-                    for (uint64_t i = b; i < e; ++i) out[i] += kp * (a[i] + c[i]);
-                    break;
-                case KernelSymmetry::antisymmetric:
-                    for (uint64_t i = b; i < e; ++i) out[i] += kp * (c[i] - a[i]);
-                    break;
-                case KernelSymmetry::general:
-                    for (uint64_t i = b; i < e; ++i) out[i] += km * a[i] + kp * c[i];
-                    break;
+                case KernelSymmetry::symmetric: acc += k[h + j] * (a + b); break;
+                case KernelSymmetry::antisymmetric: acc += k[h + j] * (b - a); break;
+                case KernelSymmetry::general: acc += k[h - j] * a + k[h + j] * b; break;
                 }
             }
+            store4(out + i, acc);
+        }
+        for (; i < count; ++i) {
+            float acc = k[h] * rows[h][i];
+            for (uint64_t j = 1; j <= h; ++j) acc = tap(acc, i, j);
+            out[i] = acc;
         }
         return;
     }
