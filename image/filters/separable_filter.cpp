@@ -57,6 +57,66 @@ void checkArguments(uint64_t rowSize, uint64_t columnSize, uint64_t srcStride, u
         throw image_size_mismatch("Separable filter: row stride below the row length");
 }
 
+// The contribution of the taps at -j (a) and +j (b), coefficients km and kp.
+template <KernelSymmetry S, class V>
+V pairTap(float km, float kp, V a, V b)
+{
+    if constexpr (S == KernelSymmetry::symmetric)
+        return kp * (a + b);
+    else if constexpr (S == KernelSymmetry::antisymmetric)
+        return kp * (b - a);
+    else
+        return km * a + kp * b;
+}
+
+// Samples begin to end of a row whose taps all lie inside it: four samples at
+// a time, every tap applied in registers before the sum is stored; each lane
+// computes exactly what the scalar tail computes.
+template <KernelSymmetry S>
+void rowInterior(const float* in, float* out, int64_t begin, int64_t end, const float* k, int64_t h, int64_t channels)
+{
+    int64_t i = begin;
+    // Sixteen samples in four independent sums, so that the additions of one
+    // sum do not wait for each other.
+    for (; i + 16 <= end; i += 16) {
+        Float4 acc[4];
+        for (int v = 0; v < 4; ++v) acc[v] = k[h] * load4(in + i + 4 * v);
+        for (int64_t j = 1; j <= h; ++j) {
+            const float* m = in + i - j * channels;
+            const float* p = in + i + j * channels;
+            for (int v = 0; v < 4; ++v) acc[v] += pairTap<S>(k[h - j], k[h + j], load4(m + 4 * v), load4(p + 4 * v));
+        }
+        for (int v = 0; v < 4; ++v) store4(out + i + 4 * v, acc[v]);
+    }
+    for (; i < end; ++i) {
+        float acc = k[h] * in[i];
+        for (int64_t j = 1; j <= h; ++j) acc += pairTap<S>(k[h - j], k[h + j], in[i - j * channels], in[i + j * channels]);
+        out[i] = acc;
+    }
+}
+
+// One output row of the vertical pass in single precision, the same way.
+template <KernelSymmetry S>
+void columnVector(const float* const* rows, float* out, uint64_t count, const float* k, uint64_t h)
+{
+    uint64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Float4 acc[4];
+        for (int v = 0; v < 4; ++v) acc[v] = k[h] * load4(rows[h] + i + 4 * v);
+        for (uint64_t j = 1; j <= h; ++j) {
+            const float* m = rows[h - j] + i;
+            const float* p = rows[h + j] + i;
+            for (int v = 0; v < 4; ++v) acc[v] += pairTap<S>(k[h - j], k[h + j], load4(m + 4 * v), load4(p + 4 * v));
+        }
+        for (int v = 0; v < 4; ++v) store4(out + i + 4 * v, acc[v]);
+    }
+    for (; i < count; ++i) {
+        float acc = k[h] * rows[h][i];
+        for (uint64_t j = 1; j <= h; ++j) acc += pairTap<S>(k[h - j], k[h + j], rows[h - j][i], rows[h + j][i]);
+        out[i] = acc;
+    }
+}
+
 // One row through the row kernel, edge pixels repeated.
 struct RowFilter {
     const float* k;
@@ -92,35 +152,14 @@ struct RowFilter {
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
         for (int64_t x = width - h; x < width; ++x)
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
-        // Interior: no clamping; the same tap order as above, four samples
-        // at a time with every tap applied before the sum is stored.
+        // Interior: no clamping; the same tap order as above.
         const int64_t begin = h * channels, end = (width - h) * channels;
-        int64_t i = begin;
-        for (; i + 4 <= end; i += 4) {
-            Float4 acc = k[h] * load4(in + i);
-            for (int64_t j = 1; j <= h; ++j) {
-                const int64_t d = j * channels;
-                switch (symmetry) {
-                case KernelSymmetry::symmetric: acc += k[h + j] * (load4(in + i - d) + load4(in + i + d)); break;
-                case KernelSymmetry::antisymmetric: acc += k[h + j] * (load4(in + i + d) - load4(in + i - d)); break;
-                case KernelSymmetry::general:
-                    acc += k[h - j] * load4(in + i - d) + k[h + j] * load4(in + i + d);
-                    break;
-                }
-            }
-            store4(out + i, acc);
-        }
-        for (; i < end; ++i) {
-            float acc = k[h] * in[i];
-            for (int64_t j = 1; j <= h; ++j) {
-                const int64_t d = j * channels;
-                switch (symmetry) {
-                case KernelSymmetry::symmetric: acc += k[h + j] * (in[i - d] + in[i + d]); break;
-                case KernelSymmetry::antisymmetric: acc += k[h + j] * (in[i + d] - in[i - d]); break;
-                case KernelSymmetry::general: acc += k[h - j] * in[i - d] + k[h + j] * in[i + d]; break;
-                }
-            }
-            out[i] = acc;
+        switch (symmetry) {
+        case KernelSymmetry::symmetric: rowInterior<KernelSymmetry::symmetric>(in, out, begin, end, k, h, channels); break;
+        case KernelSymmetry::antisymmetric:
+            rowInterior<KernelSymmetry::antisymmetric>(in, out, begin, end, k, h, channels);
+            break;
+        case KernelSymmetry::general: rowInterior<KernelSymmetry::general>(in, out, begin, end, k, h, channels); break;
         }
     }
 };
@@ -131,32 +170,10 @@ void filterColumn(const float* const* rows, float* out, uint64_t count, const fl
 {
     const uint64_t h = (size - 1) / 2;
     if (vector) {
-        // Single precision, four samples at a time, every tap before the store.
-        auto tap = [&](float acc, uint64_t i, uint64_t j) {
-            switch (symmetry) {
-            case KernelSymmetry::symmetric: return acc + k[h + j] * (rows[h - j][i] + rows[h + j][i]);
-            case KernelSymmetry::antisymmetric: return acc + k[h + j] * (rows[h + j][i] - rows[h - j][i]);
-            case KernelSymmetry::general: break;
-            }
-            return acc + (k[h - j] * rows[h - j][i] + k[h + j] * rows[h + j][i]);
-        };
-        uint64_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            Float4 acc = k[h] * load4(rows[h] + i);
-            for (uint64_t j = 1; j <= h; ++j) {
-                const Float4 a = load4(rows[h - j] + i), b = load4(rows[h + j] + i);
-                switch (symmetry) {
-                case KernelSymmetry::symmetric: acc += k[h + j] * (a + b); break;
-                case KernelSymmetry::antisymmetric: acc += k[h + j] * (b - a); break;
-                case KernelSymmetry::general: acc += k[h - j] * a + k[h + j] * b; break;
-                }
-            }
-            store4(out + i, acc);
-        }
-        for (; i < count; ++i) {
-            float acc = k[h] * rows[h][i];
-            for (uint64_t j = 1; j <= h; ++j) acc = tap(acc, i, j);
-            out[i] = acc;
+        switch (symmetry) {
+        case KernelSymmetry::symmetric: columnVector<KernelSymmetry::symmetric>(rows, out, count, k, h); break;
+        case KernelSymmetry::antisymmetric: columnVector<KernelSymmetry::antisymmetric>(rows, out, count, k, h); break;
+        case KernelSymmetry::general: columnVector<KernelSymmetry::general>(rows, out, count, k, h); break;
         }
         return;
     }
