@@ -21,6 +21,7 @@
 #include "base/geom/vector.h"
 #include "base/progress/progress_callback.h"
 #include "document/mesh/model.h"
+#include "tasks/custom_types.h"
 
 namespace omb {
 
@@ -144,6 +145,8 @@ public:
     double latitude = 0;
     double longitude = 0;
     double altitude = 0;
+    // Default view for formats that store one.
+    GLViewpoint viewpoint;
     // Image format code of texture files written beside the model; 0 writes none.
     int32_t textureFormat = 0;
     std::string pageSeparator;
