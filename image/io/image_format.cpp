@@ -460,3 +460,17 @@ any_image decodeImageBlob(const ImageBlob& blob, const ChannelLayout& layout, Da
 }
 
 } // namespace omb
+
+namespace omb {
+
+template <>
+const EnumName* enumNames<ImageFormat>()
+{
+    static const EnumName rows[] = {{0, "None"},  {1, "JPEG"},  {2, "TIFF"},     {3, "PNG"},  {4, "BMP"},
+                                    {5, "EXR"},   {6, "PNM"},   {7, "SGI"},      {8, "CR2"},  {10, "SEQ"},
+                                    {14, "ARA"},  {15, "TGA"},  {17, "JP2"},     {18, "WebP"}, {19, "terrain"},
+                                    {20, "JXL"},  {21, "KTX"},  {0, nullptr}};
+    return rows;
+}
+
+} // namespace omb
