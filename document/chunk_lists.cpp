@@ -11,6 +11,7 @@
 #include "document/frame.h"
 #include "document/group.h"
 #include "document/mesh/mesh_model.h"
+#include "document/mesh/texture.h"
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/errors.h"
@@ -230,7 +231,21 @@ void copyAssetInto(const std::shared_ptr<Asset>& asset, const std::shared_ptr<Fr
     std::shared_ptr<MeshModel> copy;
     if (model->isModified() || model->storagePath().empty()) {
         copy = makeSharedMeshModel();
-        if (const auto data = model->toModel(false)) copy->assignModel(*data);
+        if (const auto mesh = model->model(false)) copy->setModel(std::make_shared<Mesh>(*mesh));
+        for (const auto& texture : model->textures()) {
+            copy->createTexture(texture->key(), texture->type(), texture);
+            for (const size_t page : model->pageIndexesByKey(texture->key()))
+                copy->setPageImageByKey(texture->key(), page, model->pageImageByKey(texture->key(), page, false));
+        }
+        for (int type = 0; type <= 5; ++type) {
+            const auto t = static_cast<Model::TextureType>(type);
+            if (model->activeKeyOfType(t) >= 0) copy->setActiveTexture(t, model->activeKeyOfType(t));
+        }
+        copy->setMeshFaceSize(model->meshFaceSize());
+        copy->setBands(model->bands());
+        copy->setDataType(model->dataType());
+        copy->setOwnColor(model->ownColor());
+        copy->setBlock(model->blockIndex(), model->blockNode());
         copy->copyMetaFrom(*model);
         copy->setRegion(model->region());
     } else {

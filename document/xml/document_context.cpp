@@ -1,5 +1,6 @@
 #include "document/xml/document_context.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -98,7 +99,8 @@ DocumentVersion supportedDocumentVersion()
 void setSupportedDocumentVersion(const DocumentVersion& version)
 {
     std::lock_guard lock(supportedMutex());
-    supported() = version;
+    // The program must open every document that it writes itself.
+    supported() = std::max(version, kHighestWrittenDocumentVersion);
 }
 
 void checkProjectVersion(const std::string& version)

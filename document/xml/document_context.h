@@ -101,8 +101,13 @@ struct DocumentWriteContext {
     void resolveCameraLinks(Chunk& chunk);
 };
 
+// The highest version that the document writers stamp.
+constexpr DocumentVersion kHighestWrittenDocumentVersion{2, 3, 0};
+
 // The highest document version that the readers accept (initially 2.3.2).
 DocumentVersion supportedDocumentVersion();
+// Never below kHighestWrittenDocumentVersion: the application's start-up
+// limit cannot make the program refuse documents it writes itself.
 void setSupportedDocumentVersion(const DocumentVersion& version);
 // A version above the maximum prints "Software version <v> or later is
 // required to open this file." and throws std::runtime_error
@@ -113,7 +118,5 @@ void checkProjectVersion(const DocumentVersion& version, const DocumentVersion& 
 // The gate of the single-file project archive: always against 2.3.2.
 void checkDocumentVersion(const DocumentVersion& version);
 
-// The highest version that the document writers stamp.
-constexpr DocumentVersion kHighestWrittenDocumentVersion{2, 3, 0};
 
 } // namespace omb
