@@ -2,6 +2,7 @@
 
 #include "document/chunk.h"
 #include "document/component.h"
+#include "document/detail/global_crs.h"
 #include "document/metadata_values.h"
 
 namespace omb {
@@ -120,6 +121,58 @@ AssetGroup::AssetGroup(const std::shared_ptr<Chunk>& chunk, int key, int assetTy
 
 AssetGroup::~AssetGroup() = default;
 
+CoordinateSystem AssetGroup::crs() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return crs_;
+}
+
+CoordinateSystem AssetGroup::globalCrs() const
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (globalCrs_.isDefined()) return globalCrs_;
+    }
+    auto owner = chunk();
+    return owner ? owner->crs() : CoordinateSystem();
+}
+
+void AssetGroup::setCrs(const CoordinateSystem& crs, const CoordinateSystem& global)
+{
+    CoordinateSystem derived = detail::globalCrsFor(crs, global);
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        globalCrs_ = std::move(derived);
+        crs_ = crs;
+    }
+    setModified(true, 0x100);
+}
+
+bool AssetGroup::isReferenced() const
+{
+    if (!hasTransform()) return false;
+    if (crs().isDefined()) return true;
+    auto owner = chunk();
+    return owner && owner->hasCompleteTransform();
+}
+
+bool AssetGroup::isAligned() const
+{
+    if (!hasTransform()) return false;
+    auto owner = chunk();
+    if (!owner) return false;
+    const CoordinateSystem own = crs();
+    return !own.isDefined() || own.sameDatumAs(owner->crsCopy2());
+}
+
+matrix4x4<double> AssetGroup::worldMatrix() const
+{
+    const matrix4x4<double> group = transform();
+    if (crs().isDefined()) return group;
+    auto owner = chunk();
+    return owner ? owner->transform().matrix() * group : group;
+}
+
 bool AssetGroup::hasTransform() const
 {
     std::lock_guard<std::mutex> lock(mutex());
@@ -165,14 +218,19 @@ void AssetGroup::copyFrom(const AssetGroup& other)
     ChunkObject::copyFrom(other);
     matrix4x4<double> m;
     bool set;
+    CoordinateSystem crs, global;
     {
         std::lock_guard<std::mutex> lock(other.mutex());
         m = other.transform_;
         set = other.transformSet_;
+        crs = other.crs_;
+        global = other.globalCrs_;
     }
     std::lock_guard<std::mutex> lock(mutex());
     transform_ = m;
     transformSet_ = set;
+    crs_ = std::move(crs);
+    globalCrs_ = std::move(global);
 }
 
 } // namespace omb

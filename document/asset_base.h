@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/geom/matrix.h"
+#include "crs/coordinate_system.h"
 #include "document/group.h"
 #include "document/object.h"
 
@@ -63,6 +64,24 @@ public:
 
     int assetType() const { return assetType_; }
 
+    // The group's own coordinate system (undefined when it has none).
+    CoordinateSystem crs() const;
+    // The group's global system when defined, else the chunk's global system
+    // (an undefined system without a chunk).
+    CoordinateSystem globalCrs() const;
+    // Stores the system and its global system; reports 0x100. Throws
+    // "Invalid global crs: ..." and changes nothing for an unfit global.
+    void setCrs(const CoordinateSystem& crs, const CoordinateSystem& global = CoordinateSystem());
+    // The transform is set and the group is placed: by its own system, or
+    // through a complete chunk transform.
+    bool isReferenced() const;
+    // The transform is set, there is a chunk, and the group has no system of
+    // its own or one on the chunk system's datum.
+    bool isAligned() const;
+    // From the group's coordinates to world coordinates: the group transform
+    // when it has its own system, else the chunk's transform times it.
+    matrix4x4<double> worldMatrix() const;
+
     bool hasTransform() const;
     // The transform when one is set, else the identity.
     matrix4x4<double> transform() const;
@@ -87,8 +106,11 @@ protected:
 
 private:
     const int assetType_;
-    matrix4x4<double> transform_{}; // guarded by mutex()
-    bool transformSet_ = false;     // guarded by mutex()
+    // All guarded by mutex().
+    CoordinateSystem crs_;
+    CoordinateSystem globalCrs_;
+    matrix4x4<double> transform_{};
+    bool transformSet_ = false;
 };
 
 } // namespace omb

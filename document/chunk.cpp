@@ -23,7 +23,10 @@ std::shared_ptr<Chunk> makeChunk(const std::shared_ptr<Workspace>& workspace, in
 }
 
 Chunk::Chunk(const std::weak_ptr<Workspace>& workspace, int key)
-    : ChunkObject(kTypeIndex, key, nullptr), workspace_(workspace)
+    : ChunkObject(kTypeIndex, key, nullptr),
+      crs_(localCoordinateSystem()),
+      globalCrs_(localCoordinateSystem()),
+      workspace_(workspace)
 {
 }
 

@@ -22,6 +22,7 @@
 
 #include "base/geom/vector.h"
 #include "base/progress/progress_callback.h"
+#include "crs/coordinate_system.h"
 #include "document/chunk_transform.h"
 #include "document/keyed_object_list.h"
 #include "document/marker_position_cache.h"
@@ -29,6 +30,9 @@
 
 namespace omb {
 
+class any_image;
+template <class T>
+class typed_image;
 class AssetBase;
 class AssetGroup;
 class Camera;
@@ -423,6 +427,35 @@ public:
     ChunkAccuracy accuracy() const;
     void setAccuracy(const ChunkAccuracy& accuracy);
 
+    // ---- rendering images under the chunk's image settings
+    // The 8-bit RGB rendering of an image of any type: CIR calibration (on a
+    // copy), then brightness and contrast, a gamma curve for floating types
+    // and the conversion to uint8. The input is never changed.
+    typed_image<uint8_t> adjustImage(const any_image& image) const;
+    // adjustImage followed by the input's alpha (opaque when it has none).
+    typed_image<uint8_t> adjustImageWithAlpha(const any_image& image) const;
+    // adjustImage keeping a near-infrared band as a fourth channel when the
+    // image has one and no primary channel is set.
+    typed_image<uint8_t> adjustImageWithNir(const any_image& image) const;
+
+    // ---- coordinate systems (under the chunk's own data mutex)
+    // The chunk's global system, derived from its coordinate system.
+    CoordinateSystem crs() const;
+    // The chunk's coordinate system as set.
+    CoordinateSystem crsCopy2() const;
+    // Stores the system and its global system (the given one when defined,
+    // else derived) and reports 0x200000; an undefined system is ignored.
+    // Throws "Invalid global crs: ..." (nothing changes) for an unfit global.
+    void setCrs(const CoordinateSystem& crs, const CoordinateSystem& global = CoordinateSystem());
+    bool hasCameraCrs() const;
+    // The camera reference system when defined, else the chunk's system.
+    CoordinateSystem cameraReferenceCrs() const;
+    void setCameraCrs(const CoordinateSystem& crs);
+    bool hasMarkerCrs() const;
+    // The marker reference system when defined, else the chunk's system.
+    CoordinateSystem markerReferenceCrs() const;
+    void setMarkerCrs(const CoordinateSystem& crs);
+
     // ---- transform and region (mirrored with the active component)
     // A copy of the active component's transform, or of the chunk's own.
     ChunkTransform transform() const;
@@ -463,6 +496,7 @@ protected:
 private:
     template <class T>
     std::shared_ptr<T> newObject(int key);
+    typed_image<uint8_t> renderImage(const any_image& image, bool keepNir) const;
     template <class T>
     int nextKeyOf(const KeyedObjectList<T>& list) const;
 
@@ -492,7 +526,11 @@ private:
     std::atomic<int> activeLaserScan_{-1};
     std::atomic<int> activeLaserScanGroup_{-1};
     std::atomic<int> referenceAngles_{1};
-    std::mutex dataMutex_; // guards the coordinate systems
+    mutable std::mutex dataMutex_; // guards the four coordinate systems
+    CoordinateSystem crs_;
+    CoordinateSystem globalCrs_;
+    CoordinateSystem cameraCrs_;
+    CoordinateSystem markerCrs_;
     std::atomic<int> primaryChannel_{-1};
     std::atomic<double> imageBrightness_{1.0};
     std::atomic<double> imageContrast_{1.0};

@@ -10,6 +10,7 @@
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
 #include "base/mutex_pool.h"
+#include "document/detail/global_crs.h"
 #include "document/detail/owned_folders.h"
 #include "document/document_io.h"
 #include "document/frame.h"
@@ -111,6 +112,74 @@ void Chunk::setAssetGroupNextKey(int type, int key)
 {
     std::lock_guard<std::mutex> lock(mutex());
     assetGroupLists_[type].setNextKey(key);
+}
+
+// ---------------------------------------------------------------- coordinate systems
+
+CoordinateSystem Chunk::crs() const
+{
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    return globalCrs_;
+}
+
+CoordinateSystem Chunk::crsCopy2() const
+{
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    return crs_;
+}
+
+void Chunk::setCrs(const CoordinateSystem& crs, const CoordinateSystem& global)
+{
+    if (!crs.isDefined()) return;
+    {
+        std::lock_guard<std::mutex> lock(dataMutex_);
+        CoordinateSystem derived = detail::globalCrsFor(crs, global);
+        globalCrs_ = std::move(derived);
+        crs_ = crs;
+    }
+    setModified(true, ChunkChange::coordinateSystems);
+}
+
+bool Chunk::hasCameraCrs() const
+{
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    return cameraCrs_.isDefined();
+}
+
+CoordinateSystem Chunk::cameraReferenceCrs() const
+{
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    return cameraCrs_.isDefined() ? cameraCrs_ : crs_;
+}
+
+void Chunk::setCameraCrs(const CoordinateSystem& crs)
+{
+    {
+        std::lock_guard<std::mutex> lock(dataMutex_);
+        cameraCrs_ = crs;
+    }
+    setModified(true, ChunkChange::coordinateSystems);
+}
+
+bool Chunk::hasMarkerCrs() const
+{
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    return markerCrs_.isDefined();
+}
+
+CoordinateSystem Chunk::markerReferenceCrs() const
+{
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    return markerCrs_.isDefined() ? markerCrs_ : crs_;
+}
+
+void Chunk::setMarkerCrs(const CoordinateSystem& crs)
+{
+    {
+        std::lock_guard<std::mutex> lock(dataMutex_);
+        markerCrs_ = crs;
+    }
+    setModified(true, ChunkChange::coordinateSystems);
 }
 
 // ---------------------------------------------------------------- settings

@@ -413,3 +413,66 @@ TEST(Chunk, TransformMirrorsTheActiveComponent)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(Chunk, CoordinateSystems)
+{
+    auto chunk = makeChunk();
+    EXPECT_TRUE(chunk->crsCopy2() == localCoordinateSystem());
+    EXPECT_TRUE(chunk->crs() == localCoordinateSystem());
+    EXPECT_FALSE(chunk->hasCameraCrs());
+    EXPECT_FALSE(chunk->hasMarkerCrs());
+    EXPECT_TRUE(chunk->cameraReferenceCrs() == localCoordinateSystem());
+
+    SignalLog log;
+    chunk->setCrs(CoordinateSystem());
+    EXPECT_TRUE(log.masksOf(chunk.get()).empty());
+
+    const CoordinateSystem geographic(4326), geocentric(4978);
+    ASSERT_TRUE(geographic.isDefined() && geocentric.isDefined());
+    chunk->setCrs(geographic, geocentric);
+    EXPECT_TRUE(chunk->crsCopy2() == geographic);
+    EXPECT_TRUE(chunk->crs() == geocentric);
+    chunk->setCrs(geocentric);
+    EXPECT_TRUE(chunk->crs() == geocentric);
+    try {
+        chunk->setCrs(geographic, geographic);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Invalid global crs: ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(chunk->crsCopy2() == geocentric);
+
+    chunk->setCameraCrs(geographic);
+    EXPECT_TRUE(chunk->hasCameraCrs());
+    EXPECT_TRUE(chunk->cameraReferenceCrs() == geographic);
+    EXPECT_TRUE(chunk->markerReferenceCrs() == geocentric);
+    EXPECT_EQ(log.masksOf(chunk.get()), (std::vector<int>{0x200000, 0x200000, 0x200000}));
+
+    // An asset group without a global system of its own uses the chunk's.
+    auto group = chunk->addAssetGroup(22);
+    EXPECT_TRUE(group->globalCrs() == geocentric);
+    EXPECT_FALSE(group->isAligned());
+    group->setTransform(matrix4x4<double>::identity());
+    EXPECT_TRUE(group->isAligned());
+    EXPECT_FALSE(group->isReferenced()); // the chunk transform is incomplete
+    group->setCrs(geographic, geocentric);
+    EXPECT_TRUE(group->isReferenced());
+    EXPECT_TRUE(group->isAligned()); // same datum as the chunk's system
+    EXPECT_TRUE(chunk->addAssetGroup(22, group)->crs() == geographic);
+
+    matrix4x4<double> m = matrix4x4<double>::identity();
+    m(0, 3) = 1;
+    auto plain = chunk->addAssetGroup(23);
+    plain->setTransform(m);
+    ChunkTransform t;
+    t.setScale(2);
+    chunk->setTransform(t);
+    EXPECT_EQ(plain->worldMatrix(), t.matrix() * m);
+    EXPECT_EQ(group->worldMatrix(), matrix4x4<double>::identity());
+}
+
+} // namespace
+} // namespace omb
