@@ -11,6 +11,7 @@
 #include "base/geom/vector.h"
 #include "base/values/variant.h"
 #include "base/values/variant_enum.h"
+#include "crs/coordinate_system.h"
 
 namespace omb {
 
@@ -53,6 +54,11 @@ template <>
 struct VariantCustomType<bbox2<double>> : VariantCustomTypeBase<bbox2<double>> {};
 template <>
 struct VariantCustomType<GLViewpoint> : VariantCustomTypeBase<GLViewpoint> {};
+// Equal when the three-way comparison of the systems gives 0.
+template <>
+struct VariantCustomType<CoordinateSystem> : VariantCustomTypeBase<CoordinateSystem> {
+    static bool equal(const CoordinateSystem& a, const CoordinateSystem& b) { return CoordinateSystem::compare(a, b) == 0; }
+};
 template <>
 struct VariantCustomType<ImageCompression> : VariantCustomTypeBase<ImageCompression> {};
 

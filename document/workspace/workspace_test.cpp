@@ -9,6 +9,12 @@
 #include "base/xml/xml_io.h"
 #include "crs/coordinate_operation_context.h"
 #include "document/asset_base.h"
+#include "document/camera_base.h"
+#include "document/component.h"
+#include "document/frame_objects.h"
+#include "document/group.h"
+#include "document/marker_base.h"
+#include "document/sensor.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/testing/project_fixtures.h"
@@ -235,6 +241,73 @@ TEST(WorkspaceProject, OpenRefusesOtherFilesAndNewerVersions)
     EXPECT_THROW(w->open(folder / "c.cvx"), std::runtime_error);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Software version 9.0.0 or later is required to open this file.\n");
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(WorkspaceProject, ChunkObjectsAndMarkerProjectionsComeBack)
+{
+    testing::TempFolder folder;
+    testing::InstalledRawMeshCodec codec;
+    auto w = Workspace::create();
+    auto chunk = w->addChunk();
+    auto sensor = chunk->addSensor();
+    sensor->setLabel("front");
+    auto group = chunk->addCameraGroup();
+    group->setLabel("flight 1");
+    auto camera = chunk->addCamera();
+    camera->setLabel("IMG_1.JPG");
+    camera->setSensor(sensor);
+    camera->setGroup(group);
+    auto a = chunk->addMarker();
+    a->setLabel("point 1");
+    auto b = chunk->addMarker();
+    auto bar = chunk->addScalebar(a, b);
+    bar->setLabel("bar");
+    auto component = chunk->addComponent();
+    component->setLabel("Component 1");
+    MarkerProjection p;
+    p.x = 10.5f;
+    p.y = 20.25f;
+    p.pinned = true;
+    p.valid = true;
+    p.time = 2.5;
+    chunk->frames().front()->marker(a->key())->setProjection({6, camera->key()}, p);
+
+    auto saved = w->saveAs(folder / "p.cvx", ProgressCallback());
+    saved.reset();
+    auto opened = Workspace::create();
+    ASSERT_TRUE(opened->open(folder / "p.cvx"));
+    const auto c = opened->loadedChunk(chunk->key());
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->cameraCount(0), 1u);
+    const auto cam = c->camera(camera->key());
+    EXPECT_EQ(cam->label(), "IMG_1.JPG");
+    ASSERT_TRUE(cam->sensor());
+    EXPECT_EQ(cam->sensor()->label(), "front");
+    ASSERT_TRUE(cam->group());
+    EXPECT_EQ(cam->group()->label(), "flight 1");
+    EXPECT_EQ(c->markerCount(0), 2u);
+    EXPECT_EQ(c->marker(a->key())->label(), "point 1");
+    ASSERT_EQ(c->scalebarCount(0), 1u);
+    EXPECT_EQ(c->scalebars(0).front()->marker1()->key(), a->key());
+    EXPECT_EQ(c->component(component->key())->label(), "Component 1");
+    const auto frameMarker = c->loadedFrameAt(0)->marker(a->key());
+    ASSERT_TRUE(frameMarker);
+    EXPECT_EQ(frameMarker->projection({6, camera->key()}), p);
+    // A projection with a time needs documents of 2.3.0.
+    const auto root = parseXml([&] {
+        ZipReader zip;
+        zip.open(folder / "p.files/0/0/frame.zip");
+        std::string text;
+        zip.readFile("doc.xml", text);
+        return text;
+    }());
+    EXPECT_EQ(root->attribute("version", std::string()), "2.3.0");
 }
 
 } // namespace
