@@ -225,6 +225,24 @@ void Workspace::setNextKey(int key)
 
 // ---- adding, copying, removing ----
 
+void Workspace::copyChunks(const ChunkList& sources, const std::shared_ptr<Workspace>& target, bool ownKeys,
+                           const ProgressCallback& progress)
+{
+    std::vector<double> weights;
+    double total = 0;
+    for (const auto& c : sources) {
+        weights.push_back(c->copyWeight());
+        total += weights.back();
+    }
+    double done = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const ProgressAdaptor range(progress, done / total * 100, (done + weights[i]) / total * 100);
+        sources[i]->copy(target, ownKeys ? sources[i]->key() : target->nextChunkKey(), range);
+        done += weights[i];
+        range.progress(100);
+    }
+}
+
 std::shared_ptr<Chunk> Workspace::createChunk(int key, const std::shared_ptr<Chunk>& source)
 {
     const auto self = selfAs<Workspace>();
@@ -287,16 +305,7 @@ void Workspace::appendWorkspace(const std::shared_ptr<Workspace>& other, const s
 {
     if (!other) throw null_document();
     const ChunkList sources = keys.empty() ? other->loadedChunks() : other->loadedChunks(keys);
-    double total = 0;
-    for (const auto& c : sources) total += c->copyWeight();
-    double done = 0;
-    for (const auto& c : sources) {
-        const double weight = c->copyWeight();
-        const ProgressAdaptor range(progress, done / total * 100, (done + weight) / total * 100);
-        c->copy(selfAs<Workspace>(), nextChunkKey(), range);
-        done += weight;
-        range.progress(100);
-    }
+    copyChunks(sources, selfAs<Workspace>(), false, progress);
     if (!activeChunk()) {
         // no chunks at all: nothing to choose
     } else {

@@ -166,6 +166,10 @@ protected:
 
 private:
     ChunkList loadEach(ChunkList chunks);
+    // Copies the chunks into the target, under their own keys or the
+    // target's next keys, each reporting its share by copy weight.
+    static void copyChunks(const ChunkList& sources, const std::shared_ptr<Workspace>& target, bool ownKeys,
+                           const ProgressCallback& progress);
     void emitModified(int mask);
     // Deletes the files and folders of the lists, inside the data folder only.
     void removePending(const std::vector<std::string>& files, const std::vector<std::string>& folders);

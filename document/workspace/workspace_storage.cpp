@@ -233,17 +233,7 @@ std::shared_ptr<Workspace> Workspace::saveAs(const std::string& projectFile, con
         result->setDocumentPath(archive);
         result->setMeta("Project/AbsolutePaths", processingSettings().projectAbsolutePaths ? "true" : "false");
 
-        const ChunkList sources = loadedChunks(keys);
-        double total = 0;
-        for (const auto& c : sources) total += c->copyWeight();
-        double done = 0;
-        for (const auto& c : sources) {
-            const double weight = c->copyWeight();
-            const ProgressAdaptor range(progress, done / total * 100, (done + weight) / total * 100);
-            c->copy(result, c->key(), range);
-            done += weight;
-            range.progress(100);
-        }
+        copyChunks(loadedChunks(keys), result, true, progress);
         result->setActiveKey(activeChunkKey());
         result->clearCloudLinks();
 
