@@ -5,6 +5,8 @@
 // repeating exactly the arithmetic of a top-to-bottom sweep, so the rows can
 // be shared among threads without changing a bit of the result.
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -19,6 +21,9 @@ namespace {
 // Below this many destination samples a team costs more than it saves.
 constexpr uint64_t kParallelSamples = 1 << 15;
 
+// Threads of the team a region will run with (1 without a team).
+int teamSize(bool team) { return team ? std::max(1, omp_get_max_threads()) : 1; }
+
 // --- whole-number factors ---
 
 template <class T>
@@ -28,9 +33,13 @@ void areaBlocks(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, ui
     const uint64_t n = dstWidth * channels;
     const double scale = 1.0 / static_cast<double>(fx * fy);
     const int64_t rows = static_cast<int64_t>(dstHeight);
-#pragma omp parallel if (team)
+    // Working rows are taken before the team starts: an allocation failure
+    // then leaves the destination untouched and never escapes a thread.
+    const int threads = teamSize(team);
+    std::vector<std::vector<double>> sums(threads, std::vector<double>(n));
+#pragma omp parallel num_threads(threads) if (team)
     {
-        std::vector<double> sum(n);
+        std::vector<double>& sum = sums[omp_get_thread_num()];
 #pragma omp for schedule(static)
         for (int64_t y = 0; y < rows; ++y) {
             std::fill(sum.begin(), sum.end(), 0.0);
@@ -102,9 +111,12 @@ void areaGrow(const T* src, uint64_t srcStride, uint64_t srcWidth, uint64_t srcH
     };
 
     const int64_t rows = static_cast<int64_t>(dstHeight);
-#pragma omp parallel if (team)
+    const int threads = teamSize(team);
+    std::vector<std::vector<float>> buffers(2 * threads, std::vector<float>(n));
+#pragma omp parallel num_threads(threads) if (team)
     {
-        std::vector<float> upper(n), lower(n);
+        std::vector<float>& upper = buffers[2 * omp_get_thread_num()];
+        std::vector<float>& lower = buffers[2 * omp_get_thread_num() + 1];
         int64_t upperRow = -1, lowerRow = -1;
 #pragma omp for schedule(static)
         for (int64_t y = 0; y < rows; ++y) {
@@ -228,9 +240,13 @@ void areaShrink(const T* src, uint64_t srcStride, uint64_t srcWidth, uint64_t sr
     };
 
     const int64_t rows = static_cast<int64_t>(dstHeight);
-#pragma omp parallel if (team)
+    const int threads = teamSize(team);
+    std::vector<std::vector<float>> buffers(3 * threads, std::vector<float>(n));
+#pragma omp parallel num_threads(threads) if (team)
     {
-        std::vector<float> acc(n), carry(n), last(n);
+        std::vector<float>& acc = buffers[3 * omp_get_thread_num()];
+        std::vector<float>& carry = buffers[3 * omp_get_thread_num() + 1];
+        std::vector<float>& last = buffers[3 * omp_get_thread_num() + 2];
         int64_t lastRow = -1; // source row whose accumulator `last` holds
 #pragma omp for schedule(static)
         for (int64_t y = 0; y < rows; ++y) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -13,9 +14,18 @@
 namespace omb {
 namespace {
 
-// Samples per block of the inner loops: a block of output and its taps stay in
-// the first-level cache.
-constexpr int64_t kBlock = 1024;
+// Four single-precision lanes; each lane computes exactly what the scalar
+// loop computes for its sample.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
@@ -45,6 +55,66 @@ void checkArguments(uint64_t rowSize, uint64_t columnSize, uint64_t srcStride, u
     if (rowSize % 2 == 0 || columnSize % 2 == 0) throw std::runtime_error("Invalid kernel size");
     if (height > 0 && (srcStride < width * channels || dstStride < width * channels))
         throw image_size_mismatch("Separable filter: row stride below the row length");
+}
+
+// The contribution of the taps at -j (a) and +j (b), coefficients km and kp.
+template <KernelSymmetry S, class V>
+V pairTap(float km, float kp, V a, V b)
+{
+    if constexpr (S == KernelSymmetry::symmetric)
+        return kp * (a + b);
+    else if constexpr (S == KernelSymmetry::antisymmetric)
+        return kp * (b - a);
+    else
+        return km * a + kp * b;
+}
+
+// Samples begin to end of a row whose taps all lie inside it: four samples at
+// a time, every tap applied in registers before the sum is stored; each lane
+// computes exactly what the scalar tail computes.
+template <KernelSymmetry S>
+void rowInterior(const float* in, float* out, int64_t begin, int64_t end, const float* k, int64_t h, int64_t channels)
+{
+    int64_t i = begin;
+    // Sixteen samples in four independent sums, so that the additions of one
+    // sum do not wait for each other.
+    for (; i + 16 <= end; i += 16) {
+        Float4 acc[4];
+        for (int v = 0; v < 4; ++v) acc[v] = k[h] * load4(in + i + 4 * v);
+        for (int64_t j = 1; j <= h; ++j) {
+            const float* m = in + i - j * channels;
+            const float* p = in + i + j * channels;
+            for (int v = 0; v < 4; ++v) acc[v] += pairTap<S>(k[h - j], k[h + j], load4(m + 4 * v), load4(p + 4 * v));
+        }
+        for (int v = 0; v < 4; ++v) store4(out + i + 4 * v, acc[v]);
+    }
+    for (; i < end; ++i) {
+        float acc = k[h] * in[i];
+        for (int64_t j = 1; j <= h; ++j) acc += pairTap<S>(k[h - j], k[h + j], in[i - j * channels], in[i + j * channels]);
+        out[i] = acc;
+    }
+}
+
+// One output row of the vertical pass in single precision, the same way.
+template <KernelSymmetry S>
+void columnVector(const float* const* rows, float* out, uint64_t count, const float* k, uint64_t h)
+{
+    uint64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Float4 acc[4];
+        for (int v = 0; v < 4; ++v) acc[v] = k[h] * load4(rows[h] + i + 4 * v);
+        for (uint64_t j = 1; j <= h; ++j) {
+            const float* m = rows[h - j] + i;
+            const float* p = rows[h + j] + i;
+            for (int v = 0; v < 4; ++v) acc[v] += pairTap<S>(k[h - j], k[h + j], load4(m + 4 * v), load4(p + 4 * v));
+        }
+        for (int v = 0; v < 4; ++v) store4(out + i + 4 * v, acc[v]);
+    }
+    for (; i < count; ++i) {
+        float acc = k[h] * rows[h][i];
+        for (uint64_t j = 1; j <= h; ++j) acc += pairTap<S>(k[h - j], k[h + j], rows[h - j][i], rows[h + j][i]);
+        out[i] = acc;
+    }
 }
 
 // One row through the row kernel, edge pixels repeated.
@@ -82,28 +152,14 @@ struct RowFilter {
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
         for (int64_t x = width - h; x < width; ++x)
             for (int64_t c = 0; c < channels; ++c) out[x * channels + c] = clamped(in, x, c);
-        // Interior: no clamping; the same tap order as above, vectorised over
-        // samples in blocks that stay in the first-level cache.
+        // Interior: no clamping; the same tap order as above.
         const int64_t begin = h * channels, end = (width - h) * channels;
-        const float centre = k[h];
-        for (int64_t b = begin; b < end; b += kBlock) {
-            const int64_t e = std::min(end, b + kBlock);
-            for (int64_t i = b; i < e; ++i) out[i] = centre * in[i];
-            for (int64_t j = 1; j <= h; ++j) {
-                const int64_t d = j * channels;
-                const float kp = k[h + j], km = k[h - j];
-                switch (symmetry) {
-                case KernelSymmetry::symmetric:
-                    for (int64_t i = b; i < e; ++i) out[i] += kp * (in[i - d] + in[i + d]);
-                    break;
-                case KernelSymmetry::antisymmetric:
-                    for (int64_t i = b; i < e; ++i) out[i] += kp * (in[i + d] - in[i - d]);
-                    break;
-                case KernelSymmetry::general:
-                    for (int64_t i = b; i < e; ++i) out[i] += km * in[i - d] + kp * in[i + d];
-                    break;
-                }
-            }
+        switch (symmetry) {
+        case KernelSymmetry::symmetric: rowInterior<KernelSymmetry::symmetric>(in, out, begin, end, k, h, channels); break;
+        case KernelSymmetry::antisymmetric:
+            rowInterior<KernelSymmetry::antisymmetric>(in, out, begin, end, k, h, channels);
+            break;
+        case KernelSymmetry::general: rowInterior<KernelSymmetry::general>(in, out, begin, end, k, h, channels); break;
         }
     }
 };
@@ -114,28 +170,10 @@ void filterColumn(const float* const* rows, float* out, uint64_t count, const fl
 {
     const uint64_t h = (size - 1) / 2;
     if (vector) {
-        // Single precision, one tap after another over blocks of the row.
-        for (uint64_t b = 0; b < count; b += kBlock) {
-            const uint64_t e = std::min(count, b + kBlock);
-            const float* centre = rows[h];
-            const float kc = k[h];
-            for (uint64_t i = b; i < e; ++i) out[i] = kc * centre[i];
-            for (uint64_t j = 1; j <= h; ++j) {
-                const float* a = rows[h - j];
-                const float* c = rows[h + j];
-                const float kp = k[h + j], km = k[h - j];
-                switch (symmetry) {
-                case KernelSymmetry::symmetric:
-                    for (uint64_t i = b; i < e; ++i) out[i] += kp * (a[i] + c[i]);
-                    break;
-                case KernelSymmetry::antisymmetric:
-                    for (uint64_t i = b; i < e; ++i) out[i] += kp * (c[i] - a[i]);
-                    break;
-                case KernelSymmetry::general:
-                    for (uint64_t i = b; i < e; ++i) out[i] += km * a[i] + kp * c[i];
-                    break;
-                }
-            }
+        switch (symmetry) {
+        case KernelSymmetry::symmetric: columnVector<KernelSymmetry::symmetric>(rows, out, count, k, h); break;
+        case KernelSymmetry::antisymmetric: columnVector<KernelSymmetry::antisymmetric>(rows, out, count, k, h); break;
+        case KernelSymmetry::general: columnVector<KernelSymmetry::general>(rows, out, count, k, h); break;
         }
         return;
     }

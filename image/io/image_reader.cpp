@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/io/detail/pixel_converter.h"
+#include "image/conversions/channel_mapping.h"
 
 namespace omb {
 
@@ -21,7 +21,7 @@ void ImageReader::setChannelLayout(const ChannelLayout& layout) {
 }
 
 bool ImageReader::readRegion(uint64_t x, uint64_t y, any_image& out, const ImageProgress& progress) {
-    const detail::PixelConverter converter(info_.channelLayout(), layoutOf(out));
+    const ChannelMapping converter(info_.channelLayout(), layoutOf(out));
     const uint64_t readerSample = sampleSizeOf(info_.dataType);
     const uint64_t outSample = out.sampleSize();
     const uint64_t w = out.width(), h = out.height();
@@ -39,7 +39,7 @@ bool ImageReader::readRegion(uint64_t x, uint64_t y, any_image& out, const Image
                 for (uint64_t r = r0; r < r1; ++r) {
                     const unsigned char* src = tile.data() + (r * tw + c0) * pixelBytes;
                     unsigned char* dst = out.rowBytes(ty + r - y) + (tx + c0 - x) * out.channels() * outSample;
-                    converter.convert(src, info_.dataType, dst, out.dataType(), c1 - c0);
+                    converter.convert(src, info_.dataType, dst, out.dataType(), c1 - c0, true);
                 }
                 done += (r1 - r0) * (c1 - c0);
                 if (progress) progress(double(done) * 100.0 / double(w * h));
@@ -55,7 +55,7 @@ bool ImageReader::readRegion(uint64_t x, uint64_t y, any_image& out, const Image
     std::vector<unsigned char> row(info_.width * pixelBytes);
     for (uint64_t r = 0; r < h; ++r) {
         if (!readRow(y + r, row.data())) return false;
-        converter.convert(row.data() + x * pixelBytes, info_.dataType, out.rowBytes(r), out.dataType(), w);
+        converter.convert(row.data() + x * pixelBytes, info_.dataType, out.rowBytes(r), out.dataType(), w, true);
         if (progress) progress(double(r) * 100.0 / double(h));
     }
     return true;
@@ -72,7 +72,7 @@ bool ImageReader::readAll(void* data, size_t stride, const ImageProgress& progre
 bool ImageWriter::writeTile(uint64_t, uint64_t, const void*) { return false; }
 
 bool ImageWriter::writeRegion(uint64_t x, uint64_t y, const any_image& image, const ImageProgress& progress) {
-    const detail::PixelConverter converter(layoutOf(image), info_.channelLayout());
+    const ChannelMapping converter(layoutOf(image), info_.channelLayout());
     if (image.dataType() == info_.dataType && converter.isIdentity() && x == 0 && y == 0 &&
         image.width() == info_.width && image.height() == info_.height)
         return writeAll(image.bytes(), image.sampleSize() * image.rowLength(), progress);
@@ -90,7 +90,7 @@ bool ImageWriter::writeRegion(uint64_t x, uint64_t y, const any_image& image, co
                 if (rows < th || cols < tw) std::fill(tile.begin(), tile.end(), 0);
                 for (uint64_t i = 0; i < rows; ++i)
                     converter.convert(image.rowBytes(by + i) + bx * image.channels() * image.sampleSize(),
-                                      image.dataType(), tile.data() + i * tw * pixelBytes, info_.dataType, cols);
+                                      image.dataType(), tile.data() + i * tw * pixelBytes, info_.dataType, cols, true);
                 if (!writeTile(x + bx, y + by, tile.data())) return false;
                 done += rows * cols;
                 if (progress) progress(double(done) * 100.0 / double(w * h));
@@ -106,7 +106,7 @@ bool ImageWriter::writeRegion(uint64_t x, uint64_t y, const any_image& image, co
     for (uint64_t i = 0; i < h; ++i) {
         const void* data = image.rowBytes(i);
         if (!direct) {
-            converter.convert(image.rowBytes(i), image.dataType(), row.data(), info_.dataType, w);
+            converter.convert(image.rowBytes(i), image.dataType(), row.data(), info_.dataType, w, true);
             data = row.data();
         }
         if (!writeRow(y + i, data)) return false;
