@@ -181,10 +181,10 @@ std::string makeUuid()
     auto r = [] { return static_cast<unsigned>(std::rand()) & 0x7FFF; };
     std::string out = group(r());
     out += group(r());
-    out += "-" + group(r());
-    out += "-" + group((r() & 0x0FFF) | 0x4000);
-    out += "-" + group((r() % 0x3FFF) + 0x8000);
-    out += "-" + group(r());
+    for (unsigned value : {r(), (r() & 0x0FFFu) | 0x4000u, (r() % 0x3FFFu) + 0x8000u, r()}) {
+        out += '-';
+        out += group(value);
+    }
     out += group(r());
     out += group(r());
     return out;

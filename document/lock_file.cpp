@@ -88,7 +88,7 @@ int acquire(const std::string& path, bool overwrite)
     for (int attempt = 0; attempt < 8; ++attempt) {
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
         if (!overwrite) flags |= O_EXCL;
-        const int fd = open(path.c_str(), flags, 0666);
+        const int fd = open(path.c_str(), flags, 0600);
         if (fd < 0) return -1;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             close(fd);

@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -78,7 +79,7 @@ private:
     bool finalAborted_ = false;
     std::mutex runMutex_;
     std::mutex documentMutex_;
-    int state_ = None;
+    std::atomic<int> state_{None};
 };
 
 } // namespace omb

@@ -169,17 +169,41 @@ void JobManager::onJobStateChanged(QObject* object)
 void JobManager::removeJob(const std::shared_ptr<Job>& job)
 {
     if (!job) return;
+    const JobId id = job->id();
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = queueIndex_.find(job->id());
-        if (it == queueIndex_.end()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto it = queueIndex_.find(id);
+        if (it == queueIndex_.end()) {
+            // Another thread is finishing the job: it has ended only when
+            // that thread is done with it, finish line and record included.
+            auto f = finishing_.find(id);
+            if (f != finishing_.end() && f->second != QThread::currentThread())
+                finished_.wait(lock, [&] { return finishing_.count(id) == 0; });
+            return;
+        }
         queue_.erase(it->second);
         queueIndex_.erase(it);
         if (queue_.empty()) queueTotal_ = 0;
+        finishing_[id] = QThread::currentThread();
     }
-    finishJob(job);
-    emit jobRemoved(job->id());
+    try {
+        finishJob(job);
+    } catch (...) {
+        endFinishing(id);
+        throw;
+    }
+    endFinishing(id);
+    emit jobRemoved(id);
     processQueue(true);
+}
+
+void JobManager::endFinishing(JobId id)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_.erase(id);
+    }
+    finished_.notify_all();
 }
 
 void JobManager::finishJob(const std::shared_ptr<Job>& job)

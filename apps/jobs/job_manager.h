@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -67,6 +69,7 @@ private slots:
 private:
     void enqueue(const std::shared_ptr<Job>& job);
     void finishJob(const std::shared_ptr<Job>& job);
+    void endFinishing(JobId id);
     void processQueue(bool notify);
     void updateProgress();
     void startJob(const std::shared_ptr<Job>& job);
@@ -75,13 +78,17 @@ private:
     std::list<std::shared_ptr<Job>> queue_;
     std::unordered_map<JobId, std::list<std::shared_ptr<Job>>::iterator> queueIndex_;
     int queueTotal_ = 0;
-    bool processing_ = true;
+    std::atomic<bool> processing_{true};
     std::list<JobInfo> history_;
     std::unordered_map<JobId, std::list<JobInfo>::iterator> historyIndex_;
     uint64_t historyLimit_ = 1000;
     JobId nextId_ = 1;
     double progress_ = 0;
     mutable std::mutex mutex_;
+    // Jobs taken out of the queue whose end is still being waited for, with
+    // the thread that finishes them; a second remover waits for that end.
+    std::unordered_map<JobId, QThread*> finishing_;
+    std::condition_variable finished_;
     QThread thread_;
 };
 

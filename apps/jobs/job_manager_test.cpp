@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QSignalSpy>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 
+#include "apps/jobs/detail/queued_signal_counter.h"
 #include "apps/jobs/progress.h"
 #include "apps/shell/application.h"
 
@@ -25,8 +27,10 @@ struct GateWorker : ProgressWorker {
     std::vector<int>* order = nullptr;
     int tag = 0;
     std::mutex* orderMutex = nullptr;
+    std::atomic<bool> started{false};
     void work() override
     {
+        started = true;
         progress().progress(50);
         {
             std::unique_lock<std::mutex> lock(m);
@@ -46,6 +50,20 @@ struct GateWorker : ProgressWorker {
         open = true;
         cv.notify_all();
     }
+};
+
+// The manager's signals, counted in the test's thread.
+struct SignalLog {
+    explicit SignalLog(JobManager* m) : manager(m) {}
+    bool waitUntil(const std::function<bool()>& done) { return counter.waitUntil(done); }
+    JobManager* manager;
+    detail::QueuedSignalCounter counter;
+    const int& added = counter.add(manager, &JobManager::jobAdded);
+    const int& removed = counter.add(manager, &JobManager::jobRemoved);
+    const int& changed = counter.add(manager, &JobManager::jobChanged);
+    const int& priority = counter.add(manager, &JobManager::jobPriorityChanged);
+    const int& finished = counter.add(manager, &JobManager::jobsFinished);
+    const int& progress = counter.add(manager, &JobManager::progressChanged);
 };
 
 class JobManagerTest : public testing::Test {
@@ -79,9 +97,7 @@ TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
 {
     std::vector<int> order;
     std::mutex orderMutex;
-    QSignalSpy added(manager.get(), &JobManager::jobAdded);
-    QSignalSpy removed(manager.get(), &JobManager::jobRemoved);
-    QSignalSpy finished(manager.get(), &JobManager::jobsFinished);
+    SignalLog log(manager.get());
     auto* a = gate();
     auto* b = gate();
     for (auto [w, tag] : {std::pair{a, 1}, {b, 2}}) {
@@ -93,7 +109,6 @@ TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
     auto jobB = submit(b);
     EXPECT_EQ(jobA->id(), 1u);
     EXPECT_EQ(jobB->id(), 2u);
-    EXPECT_EQ(added.size(), 2);
     EXPECT_EQ(manager->jobIds(), (std::vector<JobId>{1, 2}));
     EXPECT_FALSE(jobB->isRunning());
     JobInfo info;
@@ -103,10 +118,9 @@ TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
     // The second job cannot start before the first is removed.
     b->release();
     a->release();
-    while (removed.size() < 2) ASSERT_TRUE(removed.wait(10000));
+    ASSERT_TRUE(log.waitUntil([&] { return log.removed == 2 && log.finished >= 1; }));
+    EXPECT_EQ(log.added, 2);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    // The manager's thread announces the empty queue right after the last removal.
-    if (finished.isEmpty()) ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(manager->jobCount(), 0);
     ASSERT_TRUE(manager->jobInfo(1, info));
     EXPECT_EQ(info.runState, 2);
@@ -119,18 +133,18 @@ TEST_F(JobManagerTest, OverallProgressWeighsEveryQueuedJob)
     auto* a = gate();
     auto* b = gate();
     auto* c = gate();
-    QSignalSpy progress(manager.get(), &JobManager::progressChanged);
+    SignalLog log(manager.get());
     submit(a);
     submit(b);
     submit(c);
-    while (manager->progress() < 16.6) ASSERT_TRUE(progress.wait(10000));
+    ASSERT_TRUE(log.waitUntil([&] { return manager->progress() >= 16.6; }));
     EXPECT_NEAR(manager->progress(), 50.0 / 3, 1e-9);
     EXPECT_TRUE(manager->hasBackgroundWork());
     c->release();
     b->release();
     a->release();
-    QSignalSpy finished(manager.get(), &JobManager::jobsFinished);
-    while (manager->jobCount() > 0) ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(log.waitUntil([&] { return log.removed == 3 && log.finished >= 1; }));
+    EXPECT_EQ(manager->jobCount(), 0);
     EXPECT_DOUBLE_EQ(manager->progress(), 0);
 }
 
@@ -138,35 +152,40 @@ TEST_F(JobManagerTest, CancellingWaitingAndRunningJobs)
 {
     auto* running = gate();
     auto* waiting = gate();
-    QSignalSpy changed(manager.get(), &JobManager::jobChanged);
+    // The running job's gate opens only once the cancel has reached it, so
+    // that its next checkpoint stops it.
+    QObject::connect(&running->progress(), &Progress::aborted, [running] { running->release(); });
+    SignalLog log(manager.get());
     auto jobRunning = submit(running);
     submit(waiting);
-    while (jobRunning->state() != Job::Running) ASSERT_TRUE(changed.wait(10000));
+    ASSERT_TRUE(log.waitUntil([&] { return jobRunning->state() == Job::Running; }));
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    // Cancel reaches the running job at its next checkpoint.
-    std::thread opener([&] { running->release(); });
+    // Returns only once every job is finished off, lines written.
     manager->removeAllJobs();
-    opener.join();
     std::cout.rdbuf(old);
     EXPECT_NE(out.str().find("Finished processing in "), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find(" sec (exit code 0)\n"), std::string::npos);
-    EXPECT_NE(out.str().find("Canceled job\n"), std::string::npos);
+    EXPECT_NE(out.str().find(" sec (exit code 0)\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Canceled job\n"), std::string::npos) << out.str();
     EXPECT_EQ(manager->jobCount(), 0);
     JobInfo info;
     ASSERT_TRUE(manager->jobInfo(1, info));
     EXPECT_TRUE(info.aborted);
     EXPECT_TRUE(info.failed);
+    // No job started between the removals, and the empty queue is announced once.
+    ASSERT_TRUE(log.waitUntil([&] { return log.removed == 2 && log.finished >= 1; }));
+    EXPECT_FALSE(waiting->started);
+    EXPECT_EQ(log.finished, 1);
 }
 
 TEST_F(JobManagerTest, AFailedJobKeepsItsFailure)
 {
     auto* w = gate();
     w->fail = true;
+    SignalLog log(manager.get());
     auto job = submit(w);
-    QSignalSpy removed(manager.get(), &JobManager::jobRemoved);
     w->release();
-    ASSERT_TRUE(removed.wait(10000));
+    ASSERT_TRUE(log.waitUntil([&] { return log.removed == 1; }));
     EXPECT_TRUE(job->failed());
     EXPECT_THROW(job->error().rethrowIfSet(), std::runtime_error);
 }
@@ -180,12 +199,13 @@ TEST_F(JobManagerTest, RefusesNullWorkersAndSwapsOnlyWaitingJobs)
     submit(a);
     submit(b);
     submit(c);
-    QSignalSpy priority(manager.get(), &JobManager::jobPriorityChanged);
+    SignalLog log(manager.get());
     EXPECT_FALSE(manager->swapJobs(1, 2));
     EXPECT_FALSE(manager->swapJobs(2, 99));
     EXPECT_TRUE(manager->swapJobs(2, 3));
     EXPECT_EQ(manager->jobIds(), (std::vector<JobId>{1, 3, 2}));
-    EXPECT_EQ(priority.size(), 1);
+    ASSERT_TRUE(log.waitUntil([&] { return log.priority >= 1; }));
+    EXPECT_EQ(log.priority, 1);
     for (auto* w : {a, b, c}) w->release();
 }
 

@@ -6,7 +6,10 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <future>
 #include <thread>
+
+#include "apps/jobs/detail/queued_signal_counter.h"
 
 namespace omb {
 namespace {
@@ -62,8 +65,10 @@ TEST(Progress, StatusAndNullStatus)
 TEST(Progress, PauseHoldsTheWorkingThreadUntilResumed)
 {
     Progress p;
-    QSignalSpy pausedSpy(&p, &Progress::paused);
-    QSignalSpy resumedSpy(&p, &Progress::resumed);
+    // The working thread announces the pause and the resumption itself.
+    detail::QueuedSignalCounter counter;
+    const int& pausedCount = counter.add(&p, &Progress::paused);
+    const int& resumedCount = counter.add(&p, &Progress::resumed);
     p.pause();
     p.pause();
     std::atomic<bool> passed{false};
@@ -71,18 +76,19 @@ TEST(Progress, PauseHoldsTheWorkingThreadUntilResumed)
         p.checkpoint();
         passed = true;
     });
-    ASSERT_TRUE(pausedSpy.wait(5000));
+    ASSERT_TRUE(counter.waitUntil([&] { return pausedCount == 1; }));
     EXPECT_FALSE(passed);
     p.resume();
     worker.join();
     EXPECT_TRUE(passed);
-    EXPECT_EQ(resumedSpy.size(), 1);
+    ASSERT_TRUE(counter.waitUntil([&] { return resumedCount == 1; }));
 }
 
 TEST(Progress, AbortWakesAPausedWorkerWhichThrows)
 {
     Progress p;
-    QSignalSpy pausedSpy(&p, &Progress::paused);
+    detail::QueuedSignalCounter counter;
+    const int& pausedCount = counter.add(&p, &Progress::paused);
     QSignalSpy abortedSpy(&p, &Progress::aborted);
     p.pause();
     std::atomic<bool> threw{false};
@@ -93,7 +99,7 @@ TEST(Progress, AbortWakesAPausedWorkerWhichThrows)
             threw = true;
         }
     });
-    ASSERT_TRUE(pausedSpy.wait(5000));
+    ASSERT_TRUE(counter.waitUntil([&] { return pausedCount == 1; }));
     p.abort();
     p.abort();
     worker.join();
@@ -155,13 +161,19 @@ TEST(ProgressWorker, RunsAsynchronouslyOnceAndResets)
 {
     RunnableProgressWorker w;
     std::atomic<int> runs{0};
+    // The work holds until both calls were made, so the second one meets a
+    // running worker.
+    std::promise<void> both;
+    std::shared_future<void> gate = both.get_future().share();
     w.setFunction([&](const ProgressCallback& progress) {
         ++runs;
+        gate.wait();
         for (int i = 0; i <= 100; ++i) progress.progress(i);
     });
     QSignalSpy finished(&w, &ProgressWorker::finished);
     w.runAsync();
     w.runAsync();
+    both.set_value();
     w.wait();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(w.succeeded());

@@ -135,7 +135,8 @@ std::string uniqueFileName(const std::string& folder, const std::string& name)
         if (n > 1) {
             std::ostringstream number;
             number << n;
-            candidate += "-" + number.str();
+            candidate += '-';
+            candidate += number.str();
         }
         const std::string full = forwardSlashes(folder + "/" + candidate + extension);
         std::error_code ec;

@@ -84,7 +84,7 @@ bool lexicallyRelative(const std::string& p, const std::string& b, std::string& 
     size_t i = 0;
     while (i < pl.size() && i < bl.size() && pl[i] == bl[i]) ++i;
     if (i == pl.size() && i == bl.size()) {
-        out = ".";
+        out.assign(1, '.');
         return true;
     }
     long count = 0;
@@ -96,7 +96,7 @@ bool lexicallyRelative(const std::string& p, const std::string& b, std::string& 
     }
     if (count < 0) return false;
     if (count == 0 && (i == pl.size() || pl[i].empty())) {
-        out = ".";
+        out.assign(1, '.');
         return true;
     }
     std::vector<std::string> parts(size_t(count), "..");

@@ -209,19 +209,20 @@ std::string openModeString(std::ios::openmode mode)
 {
     const bool in = mode & std::ios::in, out = mode & std::ios::out, app = mode & std::ios::app;
     const bool trunc = mode & std::ios::trunc;
-    std::string s;
+    const char* base = nullptr;
     if (in && !out && !app)
-        s = "r";
+        base = "r";
     else if (out && !in && !app)
-        s = "w";
+        base = "w";
     else if (in && out && !app)
-        s = trunc ? "w+" : "r+";
+        base = trunc ? "w+" : "r+";
     else if (out && app && !in)
-        s = "a";
+        base = "a";
     else if (in && out && app)
-        s = "a+";
+        base = "a+";
     else
         throw std::runtime_error("Unsupported open mode");
+    std::string s(base);
     if (mode & std::ios::binary) s += 'b';
     return s;
 }
