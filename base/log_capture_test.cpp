@@ -170,9 +170,11 @@ TEST(LogCapture, LogTextFunctions)
     EXPECT_FALSE(startsWithTimestamp("2024-03-05 14:07:0"));
     EXPECT_FALSE(startsWithTimestamp("2024-03-05T14:07:09"));
     EXPECT_FALSE(startsWithTimestamp("2024-0a-05 14:07:09"));
+    EXPECT_FALSE(startsWithTimestamp("2024-03-05 14:07:0x rest"));
 
     using Lines = std::vector<std::string>;
     EXPECT_EQ(splitLogLines("", true), Lines{});
+    EXPECT_EQ(splitLogLines("2024-03-05 14:07:0x rest", true), (Lines{"2024-03-05 14:07:0x rest"}));
     EXPECT_EQ(splitLogLines("2024-03-05 14:07:09 first\r\n2024-03-05 14:07:09 second", true),
               (Lines{"first", "second"}));
     EXPECT_EQ(splitLogLines("2024-03-05 14:07:09 a\n", false), (Lines{"2024-03-05 14:07:09 a", ""}));

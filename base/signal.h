@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+// Qt defines emit as an empty macro; the header stays usable after Qt's
+// headers (code there calls the signal with operator()).
+#pragma push_macro("emit")
+#undef emit
+
 namespace omb {
 
 template <class... Args>
@@ -51,12 +56,12 @@ public:
     // Calls every listener connected at the time of the call.
     void emit(Args... args) const
     {
-        std::vector<std::pair<size_t, Slot>> slots;
+        std::vector<std::pair<size_t, Slot>> current;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            slots = slots_;
+            current = slots_;
         }
-        for (const auto& s : slots) s.second(args...);
+        for (const auto& s : current) s.second(args...);
     }
     void operator()(Args... args) const { emit(args...); }
 
@@ -67,3 +72,5 @@ private:
 };
 
 } // namespace omb
+
+#pragma pop_macro("emit")

@@ -21,12 +21,12 @@
 #include "apps/jobs/progress.h"
 #include "apps/shell/application_base.h"
 #include "apps/shell/console.h"
-#include "apps/shell/detail/output_interceptor.h"
 #include "apps/shell/modern_dialog.h"
 #include "apps/shell/theme.h"
 #include "apps/widgets/collapsible_group_box.h"
 #include "apps/widgets/messages.h"
 #include "apps/widgets/widget_utils.h"
+#include "base/log_capture.h"
 
 namespace omb {
 
@@ -418,7 +418,7 @@ void ProgressDialog::reset()
 
 void ProgressDialog::onLogReceived(QString log, int stream_type)
 {
-    std::vector<std::string> pieces = detail::splitLogLines(log.toUtf8().toStdString(), true);
+    std::vector<std::string> pieces = splitLogLines(log.toUtf8().toStdString(), true);
     if (pieces.empty() || (stream_type != 0 && stream_type != 1)) return;
     ConsoleStyle style = consoleStyle();
     QColor color = stream_type == 0 ? style.normalText : style.errorText;

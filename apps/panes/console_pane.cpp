@@ -11,10 +11,10 @@
 
 #include "apps/shell/application_base.h"
 #include "apps/shell/console.h"
-#include "apps/shell/detail/output_interceptor.h"
 #include "apps/shell/icons.h"
 #include "apps/shell/preferences.h"
 #include "apps/widgets/messages.h"
+#include "base/log_capture.h"
 
 namespace omb {
 

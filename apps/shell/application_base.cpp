@@ -20,10 +20,10 @@
 
 #include "apps/shell/console.h"
 #include "apps/shell/crash_reporter.h"
-#include "apps/shell/detail/output_interceptor.h"
 #include "apps/shell/settings_store.h"
 #include "apps/shell/theme.h"
 #include "apps/widgets/messages.h"
+#include "base/log_capture.h"
 
 namespace omb {
 
@@ -165,11 +165,15 @@ ApplicationBase::ApplicationBase(int& argc, char** argv, bool gui)
     settings_ = std::make_unique<SettingsStore>();
     settings_->load();
 
-    stdout_ = std::make_unique<detail::OutputInterceptor>();
-    stdout_->connect([this](const std::string& text) { emit outputReceived(QString::fromStdString(text), 0); });
+    // Captured text also goes to the crash log.
+    setCrashLogAppend(&crashLogAppend);
+    stdout_ = std::make_unique<OutputInterceptor>();
+    stdout_->captured.connect(
+        [this](const std::string& text) { emit outputReceived(QString::fromStdString(text), 0); });
     stdout_->intercept(std::cout, true, false);
-    stderr_ = std::make_unique<detail::OutputInterceptor>();
-    stderr_->connect([this](const std::string& text) { emit outputReceived(QString::fromStdString(text), 1); });
+    stderr_ = std::make_unique<OutputInterceptor>();
+    stderr_->captured.connect(
+        [this](const std::string& text) { emit outputReceived(QString::fromStdString(text), 1); });
     stderr_->intercept(std::cerr, true, false);
 
     if (gui) {
@@ -191,6 +195,7 @@ ApplicationBase::~ApplicationBase()
     removeTranslators();
     stdout_.reset();
     stderr_.reset();
+    setCrashLogAppend(nullptr);
     theme_.reset();
     app_.reset();
     theInstance = nullptr;

@@ -19,9 +19,7 @@ namespace omb {
 
 class SettingsStore;
 class Theme;
-namespace detail {
 class OutputInterceptor;
-}
 
 struct ApplicationVersion {
     int major = -1;
@@ -107,8 +105,8 @@ public:
     // Program, platform, processor and memory lines on standard output.
     static void printSystemReport();
 
-    detail::OutputInterceptor* stdoutInterceptor() const { return stdout_.get(); }
-    detail::OutputInterceptor* stderrInterceptor() const { return stderr_.get(); }
+    OutputInterceptor* stdoutInterceptor() const { return stdout_.get(); }
+    OutputInterceptor* stderrInterceptor() const { return stderr_.get(); }
 
     const ProxySettings& proxySettings() const { return proxy_; }
 
@@ -125,8 +123,8 @@ private:
     std::unique_ptr<QCoreApplication> app_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Theme> theme_;
-    std::unique_ptr<detail::OutputInterceptor> stdout_;
-    std::unique_ptr<detail::OutputInterceptor> stderr_;
+    std::unique_ptr<OutputInterceptor> stdout_;
+    std::unique_ptr<OutputInterceptor> stderr_;
     std::vector<QTranslator*> translators_;
     ProxySettings proxy_;
 };

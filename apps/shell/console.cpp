@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "apps/shell/application_base.h"
-#include "apps/shell/detail/output_interceptor.h"
 #include "apps/shell/file_dialogs.h"
 #include "apps/shell/settings_store.h"
+#include "base/log_capture.h"
 
 namespace omb {
 
@@ -66,7 +66,7 @@ void SimpleConsole::print(const QString& text, int type)
     cursor.movePosition(QTextCursor::End);
     edit_->setTextCursor(cursor);
     std::string html =
-        detail::logTextToHtml(text.toStdString(), color.isValid() ? color.name().toStdString() : std::string());
+        logTextToHtml(text.toStdString(), color.isValid() ? color.name().toStdString() : std::string());
     cursor.insertHtml(QString::fromStdString(html));
     edit_->verticalScrollBar()->setValue(edit_->verticalScrollBar()->maximum());
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,6 +86,13 @@ TEST_F(CrashReporterTest, LogRingEscapesAndKeepsTheLastBytes)
     crashLogAppend(big.substr(7000));
     EXPECT_EQ(crashReportText(), "XLog=" + big.substr(20000 - 16384) + "\n");
     EXPECT_EQ(detail::unescapeCrashLog(detail::escapeCrashLog("x\\y\n\tz")), "x\\y\n\tz");
+}
+
+TEST_F(CrashReporterTest, FlushedStandardOutputReachesTheLog)
+{
+    // The application captures standard output; each flush lands in the log ring.
+    std::cout << "captured\tline\n" << std::flush;
+    EXPECT_NE(crashReportText().find("XLog=captured\\tline\\n"), std::string::npos) << crashReportText();
 }
 
 TEST_F(CrashReporterTest, AnnotationsAreSortedReplacedAndBounded)
