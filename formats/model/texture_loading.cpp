@@ -66,27 +66,6 @@ void requireRegularFile(const std::string& path)
         throw file_io_error("Can't open file: Not a regular file: " + path);
 }
 
-bool readBoundedLine(std::istream& in, std::string& line, size_t maxLength, const std::string& what)
-{
-    line.clear();
-    std::streambuf* sb = in.rdbuf();
-    for (;;) {
-        const int c = sb->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            if (line.empty()) {
-                in.setstate(std::ios::failbit);
-                return false;
-            }
-            return true;
-        }
-        if (c == '\n') return true;
-        if (line.size() >= maxLength)
-            throw std::runtime_error("Line too long (over " + std::to_string(maxLength) + " bytes): " + what);
-        line.push_back(char(c));
-    }
-}
-
 void loadTextureFile(Model& model, int type, uint64_t page, const std::string& path)
 {
     requireRegularFile(path);

@@ -5,7 +5,6 @@
 // post-processing of an import.
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 
 #include "document/mesh/model.h"
@@ -42,10 +41,5 @@ void mergeDuplicateTexCoords(Mesh& mesh);
 // Throws file_io_error "Can't open file: Not a regular file: <path>" unless
 // the path names a regular file (a folder, device or pipe is never read).
 void requireRegularFile(const std::string& path);
-
-// Reads one line ended by "\n" (not stored; a "\r" before it is kept) of at
-// most maxLength bytes. False at the end of input with nothing read; throws
-// std::runtime_error "Line too long (over <max> bytes): <what>" for a longer one.
-bool readBoundedLine(std::istream& in, std::string& line, size_t maxLength, const std::string& what);
 
 } // namespace omb
