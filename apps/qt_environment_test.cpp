@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdlib>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "apps/shell/application.h"
 #include "apps/shell/console.h"
+#include "base/io/io_test_support.h"
 
 namespace {
 
@@ -19,13 +19,11 @@ class QtEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/omb-apps-test-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        root_ = dir;
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+        folder_ = std::make_unique<omb::test::ScratchDir>();
+        const std::string root = folder_->path().string();
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         omb::registerResources();
         omb::ApplicationBase::setOrganizationName("Kovrant");
@@ -39,14 +37,14 @@ public:
     void TearDown() override
     {
         app_.reset();
-        QDir(QString::fromStdString(root_)).removeRecursively();
+        folder_.reset();
     }
 
 private:
     int argc_ = 1;
     char name_[16] = "apps_tests";
     char* argv_[2] = {name_, nullptr};
-    std::string root_;
+    std::unique_ptr<omb::test::ScratchDir> folder_;
     std::unique_ptr<omb::Application> app_;
 };
 

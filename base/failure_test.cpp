@@ -7,20 +7,9 @@
 #include <thread>
 #include <vector>
 
-using namespace omb;
+#include "base/io/io_test_support.h"
 
-namespace {
-template <class F>
-std::string messageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-} // namespace
+using namespace omb;
 
 TEST(Failure, AssertionMessageLayout)
 {
@@ -37,7 +26,7 @@ TEST(Failure, AssertionMessageLayout)
         {[] { throwAssertion(int64_t(-4), 2, uint32_t(4), int32_t(-1), "Out of range point index"); },
          "Assertion \"-4 4 -1 Out of range point index\" failed at line 2"},
     };
-    for (const auto& c : cases) EXPECT_EQ(messageOf(c.raise), c.message);
+    for (const auto& c : cases) EXPECT_EQ(test::messageOf(c.raise), c.message);
 }
 
 TEST(Failure, AssertionKeepsIdentifierAndMemoryFailureType)
@@ -66,8 +55,8 @@ TEST(Failure, ExceptionSlotKeepsFirst)
 
     slot.capture(std::make_exception_ptr(std::runtime_error("first")));
     slot.capture(std::make_exception_ptr(std::runtime_error("second")));
-    EXPECT_EQ(messageOf([&] { slot.rethrowIfSet(); }), "first");
-    EXPECT_EQ(messageOf([&] { slot.rethrowIfSet(); }), "first");
+    EXPECT_EQ(test::messageOf([&] { slot.rethrowIfSet(); }), "first");
+    EXPECT_EQ(test::messageOf([&] { slot.rethrowIfSet(); }), "first");
     slot.reset();
     EXPECT_FALSE(slot.failed);
     EXPECT_NO_THROW(slot.rethrowIfSet());
@@ -147,36 +136,22 @@ TEST(Failure, CrashHookGuardFiresOnce)
     setCrashHook(nullptr);
 }
 
-namespace {
-struct Recorder : ProgressCallback {
-    mutable std::vector<double> values;
-    mutable std::vector<std::pair<double, double>> ranges;
-    bool accept = false;
-    void progress(double p) const override { values.push_back(p); }
-    bool setSubrange(double a, double b) const override
-    {
-        ranges.emplace_back(a, b);
-        return accept;
-    }
-};
-} // namespace
-
 TEST(Progress, AdaptorMapping)
 {
-    Recorder r;
+    test::ProgressRecorder r;
     ProgressAdaptor a(r, 20, 80);
     for (double p : {0.0, 50.0, 100.0, 110.0}) a.progress(p);
     EXPECT_EQ(r.values, (std::vector<double>{20, 50, 80, 86}));
     EXPECT_FALSE(a.setSubrange(0, 50));
     EXPECT_TRUE(r.ranges.empty());
 
-    Recorder outer;
+    test::ProgressRecorder outer;
     ProgressAdaptor x(outer, 50, 100);
     ProgressAdaptor y(x, 0, 50);
     y.progress(50);
     EXPECT_EQ(outer.values.back(), 62.5);
 
-    Recorder accepting;
+    test::ProgressRecorder accepting;
     accepting.accept = true;
     ProgressAdaptor n(accepting, 40, 100, true);
     EXPECT_TRUE(n.nested());
@@ -184,7 +159,7 @@ TEST(Progress, AdaptorMapping)
     ASSERT_EQ(accepting.ranges.size(), 2u);
     EXPECT_EQ(accepting.ranges[1], std::make_pair(70.0, 100.0));
 
-    Recorder refusing;
+    test::ProgressRecorder refusing;
     ProgressAdaptor m(refusing, 10, 20, true);
     EXPECT_FALSE(m.nested());
     m.progress(50);

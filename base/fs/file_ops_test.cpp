@@ -14,54 +14,36 @@
 using namespace omb;
 namespace stdfs = std::filesystem;
 
-namespace {
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
-struct Recorder : ProgressCallback {
-    mutable std::vector<double> values;
-    void progress(double p) const override { values.push_back(p); }
-};
-} // namespace
-
 TEST(FileOps, CreatingFolders)
 {
     test::ScratchDir dir;
     EXPECT_TRUE(createDirectory(dir.file("d")));
     EXPECT_FALSE(createDirectory(dir.file("d")));
     test::writeBytes(dir.file("f"), "");
-    EXPECT_EQ(errorOf([&] { createDirectory(dir.file("f")); }),
+    EXPECT_EQ(test::messageOf([&] { createDirectory(dir.file("f")); }),
               "Can't create directory: File exists (17): " + dir.file("f"));
-    EXPECT_EQ(errorOf([&] { createDirectory(dir.file("x/y")); }),
+    EXPECT_EQ(test::messageOf([&] { createDirectory(dir.file("x/y")); }),
               "Can't create directory: No such file or directory (2): " + dir.file("x/y"));
 
     EXPECT_TRUE(createDirectories(dir.file("a/b\\c/")));
     EXPECT_TRUE(isDirectory(dir.file("a/b/c")));
     EXPECT_TRUE(createDirectories(dir.file("a/b")));
-    EXPECT_EQ(errorOf([&] { createDirectories(dir.file("f/g")); }),
+    EXPECT_EQ(test::messageOf([&] { createDirectories(dir.file("f/g")); }),
               "Can't make path: File exists (17): " + dir.file("f/g"));
-    EXPECT_EQ(errorOf([&] { createDirectories(dir.file("f")); }), "Can't make path: File exists (17): " + dir.file("f"));
-    EXPECT_EQ(errorOf([] { createDirectories(""); }), "Can't make path: No such file or directory (2): ");
+    EXPECT_EQ(test::messageOf([&] { createDirectories(dir.file("f")); }), "Can't make path: File exists (17): " + dir.file("f"));
+    EXPECT_EQ(test::messageOf([] { createDirectories(""); }), "Can't make path: No such file or directory (2): ");
 
     EXPECT_EQ(createUniqueDirectory(dir.file("work")), dir.file("work"));
     EXPECT_EQ(createUniqueDirectory(dir.file("work")), dir.file("work.1"));
     EXPECT_EQ(createUniqueDirectory(dir.file("work")), dir.file("work.2"));
     test::writeBytes(dir.file("job.1"), "");
     EXPECT_TRUE(createDirectory(dir.file("job")));
-    EXPECT_EQ(errorOf([&] { createUniqueDirectory(dir.file("job")); }),
+    EXPECT_EQ(test::messageOf([&] { createUniqueDirectory(dir.file("job")); }),
               "Can't create directory: File exists (17): " + dir.file("job.1"));
 
     EXPECT_TRUE(createNewFile(dir.file("new")));
     EXPECT_FALSE(createNewFile(dir.file("new")));
-    EXPECT_EQ(errorOf([&] { createNewFile(dir.file("none/new")); }),
+    EXPECT_EQ(test::messageOf([&] { createNewFile(dir.file("none/new")); }),
               "Can't create file: No such file or directory (2): " + dir.file("none/new"));
 }
 
@@ -82,7 +64,7 @@ TEST(FileOps, CopyFile)
     test::ScratchDir dir;
     std::string data = test::mixedBytes(25u << 20, 3);
     test::writeBytes(dir.file("src"), data);
-    Recorder rec;
+    test::ProgressRecorder rec;
     EXPECT_TRUE(copyFile(dir.file("src"), dir.file("dst"), rec));
     EXPECT_EQ(rec.values, (std::vector<double>{40, 80, 100}));
     EXPECT_EQ(test::readBytes(dir.file("dst")), data);
@@ -93,9 +75,9 @@ TEST(FileOps, CopyFile)
     EXPECT_TRUE(rec.values.empty());
     EXPECT_EQ(test::readBytes(dir.file("dst")), "");
 
-    EXPECT_EQ(errorOf([&] { copyFile(dir.file("missing"), dir.file("d2"), rec); }),
+    EXPECT_EQ(test::messageOf([&] { copyFile(dir.file("missing"), dir.file("d2"), rec); }),
               "Can't open file: No such file or directory (2): " + dir.file("missing"));
-    EXPECT_EQ(errorOf([&] { copyFile(dir.file("src"), dir.file("none/d2"), rec); }),
+    EXPECT_EQ(test::messageOf([&] { copyFile(dir.file("src"), dir.file("none/d2"), rec); }),
               "Can't create file: No such file or directory (2): " + dir.file("none/d2"));
     EXPECT_FALSE(stdfs::exists(dir.file("d2")));
     EXPECT_FALSE(stdfs::exists(dir.file("none")));
@@ -107,7 +89,7 @@ TEST(FileOps, CopyFile)
     EXPECT_EQ(stdfs::file_size(dir.file("src")), data.size());
 
     if (stdfs::exists("/dev/full")) {
-        EXPECT_EQ(errorOf([&] { copyFile(dir.file("src"), "/dev/full", rec); }),
+        EXPECT_EQ(test::messageOf([&] { copyFile(dir.file("src"), "/dev/full", rec); }),
                   "Can't write file: No space left on device (28): /dev/full");
     }
 }
@@ -123,7 +105,7 @@ TEST(FileOps, RenameReplaceTouch)
     stdfs::create_directory(dir.file("d"));
     renameFile(dir.file("d"), dir.file("e"));
     EXPECT_TRUE(isDirectory(dir.file("e")));
-    EXPECT_EQ(errorOf([&] { renameFile(dir.file("a"), dir.file("c")); }),
+    EXPECT_EQ(test::messageOf([&] { renameFile(dir.file("a"), dir.file("c")); }),
               "Can't rename file or directory: No such file or directory (2): " + dir.file("c"));
 
     test::writeBytes(dir.file("new"), "new");
@@ -132,7 +114,7 @@ TEST(FileOps, RenameReplaceTouch)
     test::writeBytes(dir.file("new"), "fresh");
     replaceFile(dir.file("target"), dir.file("new"));
     EXPECT_EQ(test::readBytes(dir.file("target")), "fresh");
-    EXPECT_EQ(errorOf([&] { replaceFile(dir.file("t2"), dir.file("new")); }),
+    EXPECT_EQ(test::messageOf([&] { replaceFile(dir.file("t2"), dir.file("new")); }),
               "Can't replace file or directory: No such file or directory (2): " + dir.file("t2"));
 
     const struct timespec old[2] = {{1000, 0}, {1000, 0}};
@@ -185,17 +167,17 @@ TEST(FileOps, GuardedRemoval)
     stdfs::create_directories(dir.file("p/texture.tmp"));
 
     EXPECT_FALSE(removeFolderInside("", b));
-    EXPECT_EQ(errorOf([&] { removeFolderInside(b + "/tmp", ""); }), "Can't remove folder: empty parent folder path");
-    EXPECT_EQ(errorOf([&] { removeFolderInside(b + "/tmp", dir.file("a")); }),
+    EXPECT_EQ(test::messageOf([&] { removeFolderInside(b + "/tmp", ""); }), "Can't remove folder: empty parent folder path");
+    EXPECT_EQ(test::messageOf([&] { removeFolderInside(b + "/tmp", dir.file("a")); }),
               "Can't remove folder: parent folder mismatch");
-    EXPECT_EQ(errorOf([&] { removeFolderInside(b + "/tmp/../../../p", b); }),
+    EXPECT_EQ(test::messageOf([&] { removeFolderInside(b + "/tmp/../../../p", b); }),
               "Can't remove folder: parent folder mismatch");
     EXPECT_TRUE(removeFolderInside(b + "/tmp", b));
     EXPECT_FALSE(stdfs::exists(b + "/tmp"));
 
-    EXPECT_EQ(errorOf([&] { removeFolderNextTo(dir.file("p/texture.tmp"), dir.file("q/scene.txt")); }),
+    EXPECT_EQ(test::messageOf([&] { removeFolderNextTo(dir.file("p/texture.tmp"), dir.file("q/scene.txt")); }),
               "Can't remove folder: parent folder mismatch");
-    EXPECT_EQ(errorOf([&] { removeFolderNextTo(dir.file("p/texture.tmp"), "scene.txt"); }),
+    EXPECT_EQ(test::messageOf([&] { removeFolderNextTo(dir.file("p/texture.tmp"), "scene.txt"); }),
               "Can't remove folder: empty parent folder path");
     removeFolderNextTo(dir.file("p/texture.tmp"), dir.file("p/scene.txt"));
     EXPECT_FALSE(stdfs::exists(dir.file("p/texture.tmp")));

@@ -15,16 +15,6 @@ using namespace omb;
 namespace stdfs = std::filesystem;
 
 namespace {
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 std::vector<std::string> sorted(std::vector<std::string> v)
 {
@@ -99,9 +89,9 @@ TEST(FileQuery, ListFolder)
     EXPECT_FALSE(isFolderEmpty(root));
     EXPECT_TRUE(listFiles(dir.file("sub")).empty());
 
-    EXPECT_EQ(errorOf([&] { listFiles(dir.file("missing")); }),
+    EXPECT_EQ(test::messageOf([&] { listFiles(dir.file("missing")); }),
               "Can't read folder: No such file or directory (2): " + dir.file("missing"));
-    EXPECT_EQ(errorOf([&] { listFiles(dir.file("a.txt")); }),
+    EXPECT_EQ(test::messageOf([&] { listFiles(dir.file("a.txt")); }),
               "Can't read folder: Not a directory (20): " + dir.file("a.txt"));
 }
 
@@ -117,12 +107,12 @@ TEST(FileQuery, Md5OfFile)
         ASSERT_EQ(test::run("md5sum " + test::shellQuote(dir.file("data")), &out), 0);
         EXPECT_EQ(md5OfFile(dir.file("data")), out.substr(0, 32));
     }
-    EXPECT_EQ(errorOf([&] { md5OfFile(dir.file("missing")); }),
+    EXPECT_EQ(test::messageOf([&] { md5OfFile(dir.file("missing")); }),
               "Can't open file: No such file or directory (2): " + dir.file("missing"));
 
     // A read error is reported, never hashed as a short file.
     if (stdfs::exists("/proc/self/mem")) {
-        EXPECT_EQ(errorOf([] { md5OfFile("/proc/self/mem"); }),
+        EXPECT_EQ(test::messageOf([] { md5OfFile("/proc/self/mem"); }),
                   "Can't read file: Input/output error (5): /proc/self/mem");
     }
 
@@ -132,7 +122,7 @@ TEST(FileQuery, Md5OfFile)
         std::string download(const std::string&) override { return ++calls, "x"; }
     } reader;
     installUrlReader(&reader);
-    EXPECT_EQ(errorOf([] { md5OfFile("http://example.invalid/a"); }),
+    EXPECT_EQ(test::messageOf([] { md5OfFile("http://example.invalid/a"); }),
               "Can't open file: No such file or directory (2): http://example.invalid/a");
     installUrlReader(nullptr);
     EXPECT_EQ(reader.calls, 0);

@@ -14,16 +14,6 @@ using namespace omb;
 namespace stdfs = std::filesystem;
 
 namespace {
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 // Points TMPDIR elsewhere for one test.
 struct TmpDirScope {
@@ -59,12 +49,12 @@ TEST(TempFiles, TempFolderAndNames)
             EXPECT_TRUE(isFile(name));
             EXPECT_EQ(stdfs::file_size(name), 0u);
         }
-        EXPECT_EQ(errorOf([&] { tempFileName(dir.file("none"), "x"); }),
+        EXPECT_EQ(test::messageOf([&] { tempFileName(dir.file("none"), "x"); }),
                   "Can't get temp file name: No such file or directory (2): " + dir.file("none"));
     }
     {
         TmpDirScope scope(dir.file("missing"));
-        EXPECT_EQ(errorOf([] { tempFolder(); }), "Can't access temp folder: No such file or directory (2): ");
+        EXPECT_EQ(test::messageOf([] { tempFolder(); }), "Can't access temp folder: No such file or directory (2): ");
     }
 }
 
@@ -72,7 +62,7 @@ TEST(TempFiles, TempFolders)
 {
     test::ScratchDir dir;
     for (const std::string prefix : {"", ".", ".."})
-        EXPECT_EQ(errorOf([&] { createTempFolderIn(dir.path().string(), prefix); }),
+        EXPECT_EQ(test::messageOf([&] { createTempFolderIn(dir.path().string(), prefix); }),
                   "Can't create temporary folder with prefix '" + prefix + "'");
 
     const std::string scene = dir.file("p/scene.txt");

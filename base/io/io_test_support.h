@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the stream and archive tests: a scratch folder, whole-file
-// reading and writing, outside tools run through the shell, and test data.
+// Helpers shared by the tests: a scratch folder, exception messages, whole-file
+// reading and writing, outside tools run through the shell, a progress
+// recorder and test data.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "base/progress/progress_callback.h"
 
 namespace omb::test {
 
@@ -52,6 +57,20 @@ std::string messageOf(F&& f)
     }
     return "<no exception>";
 }
+
+// Records what a long operation reports: every percentage and every subrange
+// asked for; nested subranges are accepted when accept is set.
+struct ProgressRecorder : ProgressCallback {
+    mutable std::vector<double> values;
+    mutable std::vector<std::pair<double, double>> ranges;
+    bool accept = false;
+    void progress(double p) const override { values.push_back(p); }
+    bool setSubrange(double a, double b) const override
+    {
+        ranges.emplace_back(a, b);
+        return accept;
+    }
+};
 
 inline std::string readBytes(const std::string& path)
 {

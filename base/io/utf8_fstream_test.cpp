@@ -15,22 +15,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
-struct Recorder : ProgressCallback {
-    mutable std::vector<double> values;
-    void progress(double p) const override { values.push_back(p); }
-};
-
 struct FakeReader : DownloadManager {
     int calls = 0;
     std::string download(const std::string& url) override
@@ -72,7 +56,7 @@ TEST(Utf8FileStream, OpenModeStrings)
     };
     for (const auto& c : cases) EXPECT_EQ(utf8::openModeString(c.mode), c.text);
     for (const auto mode : {app, in | app, std::ios::openmode(), bin})
-        EXPECT_EQ(errorOf([&] { utf8::openModeString(mode); }), "Unsupported open mode");
+        EXPECT_EQ(test::messageOf([&] { utf8::openModeString(mode); }), "Unsupported open mode");
 }
 
 TEST(Utf8FileStream, OpenErrorsAndRetries)
@@ -81,10 +65,10 @@ TEST(Utf8FileStream, OpenErrorsAndRetries)
     const std::string missing = dir.file("missing.txt");
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(errorOf([&] { utf8::ifstream s(missing); }), "Can't open file: No such file or directory (2): " + missing);
-    EXPECT_EQ(errorOf([&] { utf8::ofstream s(dir.file("no/such/dir.txt")); }),
+    EXPECT_EQ(test::messageOf([&] { utf8::ifstream s(missing); }), "Can't open file: No such file or directory (2): " + missing);
+    EXPECT_EQ(test::messageOf([&] { utf8::ofstream s(dir.file("no/such/dir.txt")); }),
               "Can't create file: No such file or directory (2): " + dir.file("no/such/dir.txt"));
-    EXPECT_EQ(errorOf([&] { utf8::readTextFile(dir.path().string()); }), "Can't open file: Is a directory (21): " + dir.path().string());
+    EXPECT_EQ(test::messageOf([&] { utf8::readTextFile(dir.path().string()); }), "Can't open file: Is a directory (21): " + dir.path().string());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
     RetryPauseScope pause;
@@ -101,7 +85,7 @@ TEST(Utf8FileStream, OpenErrorsAndRetries)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning + ": attempt 1/3\n" + warning + ": attempt 2/3\n");
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(errorOf([&] { s.openPath(missing, in | app); }), "Unsupported open mode");
+    EXPECT_EQ(test::messageOf([&] { s.openPath(missing, in | app); }), "Unsupported open mode");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -148,18 +132,18 @@ TEST(Utf8FileStream, UnclosedOutputIsRemoved)
 TEST(Utf8FileStream, WriteAndCloseErrors)
 {
     if (!stdfs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
-    EXPECT_EQ(errorOf([] {
+    EXPECT_EQ(test::messageOf([] {
                   utf8::ofstream s("/dev/full", out | bin);
                   s << "x";
                   s.close();
               }),
               "Can't close file: No space left on device (28): /dev/full");
-    EXPECT_EQ(errorOf([] {
+    EXPECT_EQ(test::messageOf([] {
                   utf8::ofstream s("/dev/full", out | bin, 16);
                   s << std::string(100, 'x');
               }),
               "Can't write file: No space left on device (28): /dev/full");
-    EXPECT_EQ(errorOf([] {
+    EXPECT_EQ(test::messageOf([] {
                   utf8::ofstream s("/dev/full", out | bin);
                   s << "x" << std::flush;
               }),
@@ -188,7 +172,7 @@ TEST(Utf8FileStream, ReadErrors)
     }
     {
         utf8::ifstream s(mem.c_str());
-        EXPECT_EQ(errorOf([&] { s.get(); }), text);
+        EXPECT_EQ(test::messageOf([&] { s.get(); }), text);
     }
     for (const bool cString : {false, true}) {
         utf8::ifstream s;
@@ -201,7 +185,7 @@ TEST(Utf8FileStream, ReadErrors)
         EXPECT_TRUE(s.fail());
         EXPECT_EQ(s.gcount(), 0);
     }
-    EXPECT_EQ(errorOf([&] { utf8::readTextFile(mem); }), text);
+    EXPECT_EQ(test::messageOf([&] { utf8::readTextFile(mem); }), text);
 }
 
 TEST(Utf8FileStream, ReadWriteSeekRoundTrip)
@@ -249,7 +233,7 @@ TEST(Utf8FileStream, PlainReadsNeverDownload)
 {
     FakeReader reader;
     const std::string url = "https://example.invalid/data/model.obj";
-    EXPECT_EQ(errorOf([&] { utf8::readTextLocation(url); }),
+    EXPECT_EQ(test::messageOf([&] { utf8::readTextLocation(url); }),
               "Can't open file: No such file or directory (2): " + url);
     ReaderScope scope(&reader);
     for (const auto& read : std::vector<std::function<void()>>{
@@ -261,7 +245,7 @@ TEST(Utf8FileStream, PlainReadsNeverDownload)
                  utf8::readFileWithProgress(url, data, ProgressCallback());
              },
          })
-        EXPECT_EQ(errorOf(read).rfind("Can't ", 0), 0u);
+        EXPECT_EQ(test::messageOf(read).rfind("Can't ", 0), 0u);
     EXPECT_EQ(reader.calls, 0);
 
     EXPECT_EQ(utf8::readTextLocation(url), "body of " + url);
@@ -279,11 +263,11 @@ TEST(Utf8FileStream, ReadFileWithProgress)
     test::ScratchDir dir;
     std::ofstream(dir.file("empty")).close();
     std::vector<uint8_t> data{1, 2, 3};
-    Recorder rec;
+    test::ProgressRecorder rec;
     EXPECT_FALSE(utf8::readFileWithProgress(dir.file("empty"), data, rec));
     EXPECT_TRUE(data.empty());
     EXPECT_TRUE(rec.values.empty());
-    EXPECT_EQ(errorOf([&] { utf8::readFileWithProgress(dir.file("missing"), data, rec); }).rfind("Can't get file size", 0),
+    EXPECT_EQ(test::messageOf([&] { utf8::readFileWithProgress(dir.file("missing"), data, rec); }).rfind("Can't get file size", 0),
               0u);
 
     std::string big(25u << 20, '\0');

@@ -12,16 +12,6 @@ using namespace omb;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
 // Element trees compare by name, text, namespace, attributes and children.
 void expectSameTree(const XmlElement& a, const XmlElement& b)
 {
@@ -74,8 +64,8 @@ XmlElementPtr sampleTree()
 
 TEST(XmlIo, EmptyAndZeroTexts)
 {
-    EXPECT_EQ(errorOf([] { parseXml(""); }), "Empty XML data");
-    EXPECT_EQ(errorOf([] { parseXml(std::string(3, '\0'), false); }), "XML syntax error");
+    EXPECT_EQ(test::messageOf([] { parseXml(""); }), "Empty XML data");
+    EXPECT_EQ(test::messageOf([] { parseXml(std::string(3, '\0'), false); }), "XML syntax error");
     const XmlElementPtr padded = parseXml(std::string("<a>t</a>") + std::string(4, '\0'));
     EXPECT_EQ(padded->name(), "a");
     EXPECT_EQ(padded->text(), "t");
@@ -142,22 +132,22 @@ TEST(XmlIo, EncodingIsDetected)
 TEST(XmlIo, SyntaxErrorsAndTheirMessages)
 {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(errorOf([] { parseXml("<a><b></a>", true); }), "XML syntax error");
+    EXPECT_EQ(test::messageOf([] { parseXml("<a><b></a>", true); }), "XML syntax error");
     const std::string reported = testing::internal::GetCapturedStderr();
     EXPECT_NE(reported.find("mismatch"), std::string::npos) << reported;
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(errorOf([] { parseXml("<a><b></a>", false); }), "XML syntax error");
+    EXPECT_EQ(test::messageOf([] { parseXml("<a><b></a>", false); }), "XML syntax error");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     for (const char* bad : {"<a>", "no xml", "<a/><b/>", "<a x=1/>", "<?xml version=\"1.0\"?>"})
-        EXPECT_EQ(errorOf([&] { parseXml(bad, false); }), "XML syntax error") << bad;
+        EXPECT_EQ(test::messageOf([&] { parseXml(bad, false); }), "XML syntax error") << bad;
 }
 
 TEST(XmlIo, NestedEntityExpansionFailsAtOnce)
 {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(errorOf([] { parseXml(billionLaughs(), true); }), "XML syntax error");
+    EXPECT_EQ(test::messageOf([] { parseXml(billionLaughs(), true); }), "XML syntax error");
     const std::string reported = testing::internal::GetCapturedStderr();
     EXPECT_NE(reported.find("Detected an entity reference loop"), std::string::npos) << reported;
 }
@@ -246,9 +236,9 @@ TEST(XmlIo, Files)
     expectSameTree(*parseXmlFile(path), *tree);
 
     test::writeBytes(dir.file("empty.xml"), "");
-    EXPECT_EQ(errorOf([&] { parseXmlFile(dir.file("empty.xml")); }), "Empty XML data");
+    EXPECT_EQ(test::messageOf([&] { parseXmlFile(dir.file("empty.xml")); }), "Empty XML data");
     EXPECT_THROW(parseXmlFile(dir.file("missing.xml")), file_io_error);
-    EXPECT_EQ(errorOf([&] { parseXmlFile(dir.file("missing.xml")); }).rfind("Can't open file: ", 0), 0u);
+    EXPECT_EQ(test::messageOf([&] { parseXmlFile(dir.file("missing.xml")); }).rfind("Can't open file: ", 0), 0u);
 }
 
 TEST(XmlIo, ParallelParsesAndWrites)

@@ -12,7 +12,6 @@ namespace omb {
 namespace {
 
 using testing_io::patternImage;
-using testing_io::ScratchFolder;
 
 ImageFormat detect(const std::string& bytes) {
     std::istringstream s(bytes);
@@ -170,24 +169,24 @@ TEST(ImageEntryPoints, Bzip2CompressedStreamsDecodeTransparently) {
 }
 
 TEST(SaveImage, WritesAndReplacesOnlyOnSuccess) {
-    ScratchFolder dir;
+    test::ScratchDir dir;
     const std::string path = dir.file("page.png");
     saveImage(path, patternImage<uint8_t>(4, 3, 3));
-    const std::string first = testing_io::readBytes(path);
+    const std::string first = test::readBytes(path);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(readImageFile(path).width(), 4u);
 
     // A save that fails (int64 samples are refused by TIFF) leaves the old file untouched.
     const std::string tiff = dir.file("keep.tif");
     saveImage(tiff, patternImage<uint8_t>(3, 3, 1));
-    const std::string before = testing_io::readBytes(tiff);
+    const std::string before = test::readBytes(tiff);
     try {
         saveImage(tiff, typed_image<int64_t>(3, 3, 1));
         FAIL();
     } catch (const file_io_error& e) {
         EXPECT_EQ(std::string(e.what()), "Can't save image: " + tiff);
     }
-    EXPECT_EQ(testing_io::readBytes(tiff), before);
+    EXPECT_EQ(test::readBytes(tiff), before);
     EXPECT_THROW(saveImage(dir.file("x.pnm"), patternImage<uint8_t>(2, 2, 1)), file_io_error);
     EXPECT_THROW(saveImage(dir.file("y.png"), any_image()), empty_image);
     size_t files = 0;

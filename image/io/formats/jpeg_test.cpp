@@ -11,7 +11,6 @@ namespace omb {
 namespace {
 
 using testing_io::patternImage;
-using testing_io::ScratchFolder;
 
 const ChannelLayout kRGB = ChannelLayout::fromPreset(ChannelLayout::PresetRGB);
 
@@ -28,17 +27,17 @@ typed_image<uint8_t> decode(const std::string& bytes, const MetadataMap& options
 }
 
 TEST(ImageReaderJPEG, MatchesDjpegOnAFileMadeByCjpeg) {
-    if (!testing_io::toolAvailable("cjpeg") || !testing_io::toolAvailable("djpeg"))
+    if (!test::haveTool("cjpeg") || !test::haveTool("djpeg"))
         GTEST_SKIP() << "cjpeg/djpeg (libjpeg-turbo-progs) not installed";
-    ScratchFolder dir;
+    test::ScratchDir dir;
     const any_image image = patternImage<uint8_t>(67, 45, 3, &kRGB);
     std::string ppm = "P6\n67 45\n255\n";
     ppm.append(reinterpret_cast<const char*>(image.bytes()), 67 * 45 * 3);
-    testing_io::writeBytes(dir.file("in.ppm"), ppm);
-    ASSERT_EQ(testing_io::run("cjpeg -quality 85 -outfile " + dir.file("a.jpg") + " " + dir.file("in.ppm")), 0);
-    ASSERT_EQ(testing_io::run("djpeg -pnm -outfile " + dir.file("a.ppm") + " " + dir.file("a.jpg")), 0);
-    const std::string reference = testing_io::readBytes(dir.file("a.ppm"));
-    const typed_image<uint8_t> ours = decode(testing_io::readBytes(dir.file("a.jpg")));
+    test::writeBytes(dir.file("in.ppm"), ppm);
+    ASSERT_EQ(test::run("cjpeg -quality 85 -outfile " + dir.file("a.jpg") + " " + dir.file("in.ppm")), 0);
+    ASSERT_EQ(test::run("djpeg -pnm -outfile " + dir.file("a.ppm") + " " + dir.file("a.jpg")), 0);
+    const std::string reference = test::readBytes(dir.file("a.ppm"));
+    const typed_image<uint8_t> ours = decode(test::readBytes(dir.file("a.jpg")));
     ASSERT_EQ(ours.width(), 67u);
     ASSERT_EQ(ours.channels(), 3u);
     EXPECT_EQ(reference.substr(reference.size() - 67 * 45 * 3),
@@ -120,8 +119,8 @@ TEST(ImageReaderJPEG, StreamExceptionsReachTheCaller) {
 }
 
 TEST(ImageWriterJPEG, MetadataReadByExiftool) {
-    if (!testing_io::toolAvailable("exiftool")) GTEST_SKIP() << "exiftool (libimage-exiftool-perl) not installed";
-    ScratchFolder dir;
+    if (!test::haveTool("exiftool")) GTEST_SKIP() << "exiftool (libimage-exiftool-perl) not installed";
+    test::ScratchDir dir;
     MetadataMap m;
     m[MetaMake] = Variant(std::string("Ombrasque Camera"));
     m[MetaModel] = Variant(std::string("Model 7"));
@@ -137,14 +136,14 @@ TEST(ImageWriterJPEG, MetadataReadByExiftool) {
     const std::string path = dir.file("meta.jpg");
     saveImage(path, patternImage<uint8_t>(40, 30, 3, &kRGB), m);
     std::string out;
-    ASSERT_EQ(testing_io::run("exiftool -s -s -s -Make -Model -DateTimeOriginal -FocalLength -GPSLatitude "
+    ASSERT_EQ(test::run("exiftool -s -s -s -Make -Model -DateTimeOriginal -FocalLength -GPSLatitude "
                               "-GPSLatitudeRef -XMP-dc:Format -n " + path, &out), 0);
     EXPECT_EQ(out, "Ombrasque Camera\nModel 7\n2024:05:06 07:08:09\n35\n48.8583333333333\nN\nimage/jpeg\n");
-    ASSERT_EQ(testing_io::run("exiftool -validate -warning -a " + path, &out), 0);
+    ASSERT_EQ(test::run("exiftool -validate -warning -a " + path, &out), 0);
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 
     ImageInfo info;
-    decode(testing_io::readBytes(path), {}, &info);
+    decode(test::readBytes(path), {}, &info);
     EXPECT_EQ(info.metadata[MetaModel].toString(), "Model 7");
     EXPECT_EQ(metaBytes(info.metadata[MetaXmp]), xmp);
 }

@@ -11,16 +11,15 @@ namespace omb {
 namespace {
 
 using testing_io::patternImage;
-using testing_io::ScratchFolder;
 
 any_image decodeFile(const std::string& path, ImageInfo* info = nullptr) {
-    std::istringstream in(testing_io::readBytes(path));
+    std::istringstream in(test::readBytes(path));
     return readImageFromStream(in, ImageFormatNone, ChannelLayout(), DataTypeUndefined, 0, {}, info);
 }
 
 TEST(ImageWriterPNG, EightAndSixteenBitsPassPngcheckAndRoundTrip) {
-    if (!testing_io::toolAvailable("pngcheck")) GTEST_SKIP() << "pngcheck not installed";
-    ScratchFolder dir;
+    if (!test::haveTool("pngcheck")) GTEST_SKIP() << "pngcheck not installed";
+    test::ScratchDir dir;
     struct Case {
         int preset;
         uint64_t channels;
@@ -50,7 +49,7 @@ TEST(ImageWriterPNG, EightAndSixteenBitsPassPngcheckAndRoundTrip) {
         m[MetaMake] = Variant(std::string("Maker"));
         saveImage(path, image, m);
         std::string out;
-        EXPECT_EQ(testing_io::run("pngcheck -v " + path, &out), 0) << out;
+        EXPECT_EQ(test::run("pngcheck -v " + path, &out), 0) << out;
         EXPECT_NE(out.find(std::to_string(c.channels * (c.sixteen ? 16 : 8)) + "-bit " + c.colourType), std::string::npos) << out;
         EXPECT_NE(out.find("eXIf"), std::string::npos) << out;
         EXPECT_NE(out.find("iTXt"), std::string::npos) << out;
@@ -80,8 +79,8 @@ TEST(ImageWriterPNG, FloatBecomesSixteenBitsAndOptionsApply) {
 }
 
 TEST(ImageReaderPNG, FilesMadeByImageMagick) {
-    if (!testing_io::toolAvailable("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
-    ScratchFolder dir;
+    if (!test::haveTool("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
+    test::ScratchDir dir;
     struct Case {
         const char* args;
         uint64_t channels;
@@ -97,7 +96,7 @@ TEST(ImageReaderPNG, FilesMadeByImageMagick) {
     for (const Case& c : cases) {
         const std::string path = dir.file("in.png");
         std::string out;
-        ASSERT_EQ(testing_io::run(std::string("/usr/bin/convert ") + c.args + path, &out), 0) << out;
+        ASSERT_EQ(test::run(std::string("/usr/bin/convert ") + c.args + path, &out), 0) << out;
         testing::internal::CaptureStderr();
         const any_image image = decodeFile(path);
         testing::internal::GetCapturedStderr();

@@ -14,20 +14,19 @@ namespace omb {
 namespace {
 
 using testing_io::patternImage;
-using testing_io::ScratchFolder;
 
 bool haveTifffile() { return testing_io::pythonModuleAvailable("tifffile"); }
 
 // Runs a python3 snippet with numpy as np and tifffile, in the folder.
-void python(const ScratchFolder& dir, const std::string& code) {
-    testing_io::writeBytes(dir.file("make.py"), "import numpy as np, tifffile, os\nos.chdir('" + dir.path() +
+void python(const test::ScratchDir& dir, const std::string& code) {
+    test::writeBytes(dir.file("make.py"), "import numpy as np, tifffile, os\nos.chdir('" + dir.path().string() +
                                                      "')\n" + code + "\n");
     std::string out;
-    ASSERT_EQ(testing_io::run("/usr/bin/python3 " + dir.file("make.py"), &out), 0) << out;
+    ASSERT_EQ(test::run("/usr/bin/python3 " + dir.file("make.py"), &out), 0) << out;
 }
 
 any_image readFile(const std::string& path, size_t page = 0, ImageInfo* info = nullptr) {
-    std::istringstream in(testing_io::readBytes(path));
+    std::istringstream in(test::readBytes(path));
     return readImageFromStream(in, ImageFormatNone, ChannelLayout(), DataTypeUndefined, page, {}, info);
 }
 
@@ -39,9 +38,9 @@ std::string pixelBytes(const any_image& image) {
 }
 
 TEST(ImageReaderTIFF, FilesWrittenByTifffile) {
-    if (!haveTifffile() || !testing_io::toolAvailable("tiffcp"))
+    if (!haveTifffile() || !test::haveTool("tiffcp"))
         GTEST_SKIP() << "python3-tifffile or tiffcp (libtiff-tools) not installed";
-    ScratchFolder dir;
+    test::ScratchDir dir;
     python(dir, R"(
 rng = np.random.default_rng(5)
 rgb = rng.integers(0, 256, (37, 41, 3), dtype=np.uint8)
@@ -75,7 +74,7 @@ for name in ('strip_lzw', 'planar_lzw'):
         ImageInfo info;
         const any_image image = readFile(dir.file(std::string(name) + ".tif"), 0, &info);
         ASSERT_FALSE(image.empty()) << name;
-        EXPECT_TRUE(pixelBytes(image) == testing_io::readBytes(dir.file(std::string(name) + ".bin"))) << name;
+        EXPECT_TRUE(pixelBytes(image) == test::readBytes(dir.file(std::string(name) + ".bin"))) << name;
         if (std::string(name).rfind("strip", 0) == 0 || std::string(name).rfind("planar", 0) == 0) {
             EXPECT_EQ(info.roles[ChannelRed], 0) << name;
             EXPECT_EQ(info.roles[ChannelBlue], 2) << name;
@@ -85,7 +84,7 @@ for name in ('strip_lzw', 'planar_lzw'):
 
 TEST(ImageReaderTIFF, BitDepthsPhotometricsAndPages) {
     if (!haveTifffile()) GTEST_SKIP() << "python3-tifffile not installed";
-    ScratchFolder dir;
+    test::ScratchDir dir;
     python(dir, R"(
 bits = np.array([[0, 1, 1, 0, 1, 0, 0, 1, 1]] * 3, dtype=bool)
 tifffile.imwrite('white1.tif', bits, photometric='miniswhite')
@@ -153,7 +152,7 @@ with tifffile.TiffWriter('pages.tif') as t:
     const any_image half = readFile(dir.file("half.tif"));
     EXPECT_EQ(half.dataType(), DataType16f);
 
-    std::istringstream in(testing_io::readBytes(dir.file("pages.tif")));
+    std::istringstream in(test::readBytes(dir.file("pages.tif")));
     std::vector<ImageInfo> pages;
     ASSERT_TRUE(readImagePageInfos(in, ImageFormatNone, pages));
     ASSERT_EQ(pages.size(), 3u);
@@ -161,7 +160,7 @@ with tifffile.TiffWriter('pages.tif') as t:
     const typed_image<uint8_t> third(readFile(dir.file("pages.tif"), 2));
     EXPECT_EQ(third.at(1, 1), 20);
     ImageReaderTIFF reader;
-    std::istringstream in2(testing_io::readBytes(dir.file("pages.tif")));
+    std::istringstream in2(test::readBytes(dir.file("pages.tif")));
     ASSERT_TRUE(reader.open(in2, {}));
     EXPECT_TRUE(reader.selectPage(1));
     EXPECT_TRUE(reader.selectPage(0));
@@ -170,8 +169,8 @@ with tifffile.TiffWriter('pages.tif') as t:
 }
 
 TEST(ImageReaderTIFF, JpegCompressedByTiffcpReadsAsRgb) {
-    if (!testing_io::toolAvailable("tiffcp")) GTEST_SKIP() << "tiffcp (libtiff-tools) not installed";
-    ScratchFolder dir;
+    if (!test::haveTool("tiffcp")) GTEST_SKIP() << "tiffcp (libtiff-tools) not installed";
+    test::ScratchDir dir;
     const ChannelLayout rgb = ChannelLayout::fromPreset(ChannelLayout::PresetRGB);
     typed_image<uint8_t> flat(32, 16, 3);
     for (uint64_t y = 0; y < 16; ++y)
@@ -183,7 +182,7 @@ TEST(ImageReaderTIFF, JpegCompressedByTiffcpReadsAsRgb) {
     flat.setChannelLayout(rgb);
     saveImage(dir.file("plain.tif"), flat);
     std::string out;
-    ASSERT_EQ(testing_io::run("tiffcp -c jpeg:r:90 -r 16 " + dir.file("plain.tif") + " " + dir.file("jpeg.tif"), &out),
+    ASSERT_EQ(test::run("tiffcp -c jpeg:r:90 -r 16 " + dir.file("plain.tif") + " " + dir.file("jpeg.tif"), &out),
               0)
         << out;
     ImageInfo info;
@@ -196,9 +195,9 @@ TEST(ImageReaderTIFF, JpegCompressedByTiffcpReadsAsRgb) {
 }
 
 TEST(ImageWriterTIFF, OutputMatchesTifffileArrays) {
-    if (!haveTifffile() || !testing_io::toolAvailable("tiffcp"))
+    if (!haveTifffile() || !test::haveTool("tiffcp"))
         GTEST_SKIP() << "python3-tifffile or tiffcp (libtiff-tools) not installed";
-    ScratchFolder dir;
+    test::ScratchDir dir;
     const ChannelLayout rgba = ChannelLayout::fromPreset(ChannelLayout::PresetRGBA);
     struct Case {
         const char* name;
@@ -223,14 +222,14 @@ TEST(ImageWriterTIFF, OutputMatchesTifffileArrays) {
     cases.push_back({"exif_f64", patternImage<double>(5, 6, 1), exif});
     for (Case& c : cases) {
         saveImage(dir.file(std::string(c.name) + ".tif"), c.image, c.options);
-        testing_io::writeBytes(dir.file(std::string(c.name) + ".ours"), pixelBytes(c.image));
+        test::writeBytes(dir.file(std::string(c.name) + ".ours"), pixelBytes(c.image));
         // libtiff's own tiffcp undoes the compression, tifffile reads the arrays.
-        ASSERT_EQ(testing_io::run("tiffcp -c none " + dir.file(std::string(c.name) + ".tif") + " " +
+        ASSERT_EQ(test::run("tiffcp -c none " + dir.file(std::string(c.name) + ".tif") + " " +
                                   dir.file(std::string(c.name) + ".plain.tif")),
                   0);
         python(dir, std::string("tifffile.imread('") + c.name + ".plain.tif').tofile('" + c.name + ".bin')");
-        EXPECT_TRUE(testing_io::readBytes(dir.file(std::string(c.name) + ".bin")) ==
-                    testing_io::readBytes(dir.file(std::string(c.name) + ".ours")))
+        EXPECT_TRUE(test::readBytes(dir.file(std::string(c.name) + ".bin")) ==
+                    test::readBytes(dir.file(std::string(c.name) + ".ours")))
             << c.name;
         const any_image back = readFile(dir.file(std::string(c.name) + ".tif"));
         EXPECT_TRUE(pixelBytes(back) == pixelBytes(c.image)) << c.name;
@@ -241,9 +240,9 @@ TEST(ImageWriterTIFF, OutputMatchesTifffileArrays) {
     EXPECT_EQ(info.metadata[MetaDateTimeOriginal].toString(), "2023:01:01 00:00:00");
     ASSERT_EQ(info.metadata[117].toDoubleArray().size(), 3u);
     EXPECT_NEAR(info.metadata[117].toDoubleArray()[2], 30, 1e-6);
-    if (testing_io::toolAvailable("tiffinfo")) {
+    if (test::haveTool("tiffinfo")) {
         std::string out;
-        EXPECT_EQ(testing_io::run("tiffinfo " + dir.file("deflate_tiles_u16.tif"), &out), 0) << out;
+        EXPECT_EQ(test::run("tiffinfo " + dir.file("deflate_tiles_u16.tif"), &out), 0) << out;
         EXPECT_NE(out.find("Tile Width: 16"), std::string::npos) << out;
     }
 }
@@ -288,7 +287,7 @@ TEST(ImageWriterTIFF, RefusesSixtyFourBitIntegersAndZeroSizes) {
 // A DNG raw page made by tifffile: a uniform grey mosaic develops to grey.
 TEST(ImageReaderTIFF, DngDevelopment) {
     if (!haveTifffile()) GTEST_SKIP() << "python3-tifffile not installed";
-    ScratchFolder dir;
+    test::ScratchDir dir;
     python(dir, R"(
 def dng(name, raw, extra):
     tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
