@@ -304,6 +304,62 @@ public:
     std::shared_ptr<AssetBase> addTrajectory(int key) { return addAsset(36, key, nullptr); }
     std::shared_ptr<AssetBase> addTrajectory() { return addAsset(36); }
 
+    // ---- next keys of the lists
+    int nextFrameKey() const;
+    void setNextFrameKey(int key);
+    int nextSensorKey() const;
+    void setNextSensorKey(int key);
+    int nextComponentKey() const;
+    void setNextComponentKey(int key);
+    int nextCameraKey() const;
+    void setNextCameraKey(int key);
+    int nextCameraGroupKey() const;
+    void setNextCameraGroupKey(int key);
+    int nextCameraTrackKey() const;
+    void setNextCameraTrackKey(int key);
+    int nextMarkerKey() const;
+    void setNextMarkerKey(int key);
+    int nextMarkerGroupKey() const;
+    void setNextMarkerGroupKey(int key);
+    int nextScalebarKey() const;
+    void setNextScalebarKey(int key);
+    int nextScalebarGroupKey() const;
+    void setNextScalebarGroupKey(int key);
+    // The next key of the type's group list; 0 when the type has none.
+    int assetGroupNextKey(int type) const;
+
+    // ---- removing objects with what depends on them
+    // Sensors take the markers placed on them along; an empty set does nothing.
+    void removeSensors(const std::set<int>& keys);
+    // Cameras and records of the components lose their component link.
+    void removeComponents(const std::set<int>& keys);
+    // Scale bars ending on the cameras go too, and every frame drops them.
+    void removeCameras(const std::set<int>& keys, const ProgressCallback& progress);
+    // The cameras in the groups go with them.
+    void removeCameraGroups(const std::set<int>& keys);
+    void removeCameraTracks(const std::set<int>& keys);
+    void removeMarkers(const std::set<int>& keys);
+    void removeMarkerGroups(const std::set<int>& keys);
+    void removeScalebars(const std::set<int>& keys);
+    void removeScalebarGroups(const std::set<int>& keys);
+    // Every frame drops its assets of the type and keys.
+    void removeAssets(int type, const std::set<int>& keys);
+    // The records in the groups go with them.
+    void removeAssetGroups(int type, const std::set<int>& keys);
+
+    // ---- copies
+    // Fills a new, empty chunk with this one's content: values, settings and
+    // every chunk-level object under the same keys with its links rebuilt.
+    // Frames are not copied.
+    void copyFrom(const Chunk& source);
+    // 1 plus the weights of the frames (1 plus each frame's memory use).
+    double copyWeight();
+    // A full copy in the workspace under the key: content, frames and the
+    // data of every asset (written into the copy's own folders).
+    std::shared_ptr<Chunk> duplicate(const std::shared_ptr<Workspace>& workspace, int key,
+                                     const ProgressCallback& progress);
+    std::shared_ptr<Chunk> copy(const std::shared_ptr<Workspace>& workspace, int key, const ProgressCallback& progress);
+
     // ---- removing frames
     // Drops the frames and chooses the next active frame; their folders are
     // removed by the next save.

@@ -1,5 +1,7 @@
 #include "document/document_io.h"
 
+#include "document/xml/document_archives.h"
+
 #include <mutex>
 #include <stdexcept>
 
@@ -30,7 +32,7 @@ void setDocumentIO(std::shared_ptr<DocumentIO> io)
 std::shared_ptr<DocumentIO> documentIO()
 {
     std::lock_guard<std::mutex> lock(ioMutex());
-    if (!installed()) throw std::runtime_error("No document reader installed");
+    if (!installed()) return documentXmlIO();
     return installed();
 }
 

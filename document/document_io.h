@@ -8,16 +8,12 @@
 #include <string>
 
 #include "base/progress/progress_callback.h"
+#include "document/xml/document_context.h"
 
 namespace omb {
 
 class Chunk;
 class Frame;
-
-// State shared by the readers and writers during one document operation.
-struct DocumentWriteContext {
-    virtual ~DocumentWriteContext() = default;
-};
 
 class DocumentIO {
 public:
@@ -44,8 +40,8 @@ public:
 
 // Installs the process-wide implementation (an empty pointer removes it).
 void setDocumentIO(std::shared_ptr<DocumentIO> io);
-// The installed implementation; throws std::runtime_error "No document reader
-// installed" when there is none.
+// The installed implementation; the document XML readers and writers when
+// none is installed.
 std::shared_ptr<DocumentIO> documentIO();
 
 } // namespace omb

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "crs/coordinate_operation_context.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/null_object.h"
+#include "document/workspace/workspace.h"
 
 namespace omb {
 
@@ -213,8 +215,30 @@ void AbstractTask::runWithSubtasks(const Target& target, const ProgressCallback&
     if (failure) std::rethrow_exception(failure);
 }
 
+namespace {
+
+std::shared_ptr<CoordinateOperationContext> contextOfDocument(const std::shared_ptr<Workspace>& document)
+{
+    return document ? document->coordinateOperationContext() : nullptr;
+}
+
+std::shared_ptr<CoordinateOperationContext> contextOfChunk(const std::shared_ptr<Chunk>& chunk)
+{
+    return chunk ? contextOfDocument(chunk->workspace()) : nullptr;
+}
+
+} // namespace
+
 void AbstractTask::applyWithRetry(const Target& target, const ProgressCallback& progress)
 {
+    std::shared_ptr<CoordinateOperationContext> context;
+    switch (target.kind) {
+    case TaskScope::Document: context = contextOfDocument(target.document); break;
+    case TaskScope::Chunk: context = contextOfChunk(target.chunk); break;
+    case TaskScope::Frame: context = target.frame ? contextOfChunk(target.frame->chunk()) : nullptr; break;
+    }
+    if (!context) context = std::make_shared<CoordinateOperationContext>();
+    const CoordinateOperationContextScope scope(context);
     const size_t queuedBefore = subtasks_.size();
     for (;;) {
         // Work queued by a failed attempt is dropped before the retry, so

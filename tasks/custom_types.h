@@ -1,10 +1,7 @@
 #pragma once
-// Values that travel inside a Variant as registered custom types: the
-// enumerations of task parameters with their display names, and the small
-// value classes (vectors, matrices, a box, a viewpoint, compression settings).
-// Codes are handed out by Variant::typeCodeOf<T>() on first use; an
-// enumeration additionally enters a process-wide table on that first use, so
-// that enumToInt, enumFromInt and the display texts find it by its code.
+// The small value classes that travel inside a Variant as registered custom
+// types (vectors, matrices, a box, a viewpoint, compression settings); the
+// enumerations register through base/values/variant_enum.h.
 
 #include <cstdint>
 #include <string>
@@ -13,69 +10,10 @@
 #include "base/geom/matrix.h"
 #include "base/geom/vector.h"
 #include "base/values/variant.h"
+#include "base/values/variant_enum.h"
+#include "crs/coordinate_system.h"
 
 namespace omb {
-
-// One row of an enumeration's name table; a row with a null name ends it.
-struct EnumName {
-    int32_t value;
-    const char* name;
-};
-
-// The name table of an enumeration, or null when it has none. Specialised
-// beside each enumeration that has one.
-template <class E>
-const EnumName* enumNames()
-{
-    return nullptr;
-}
-
-// Text of a value from a name table: the name of the first row holding it,
-// else the value's decimal digits (also without a table).
-std::string enumText(const EnumName* names, int32_t value);
-
-namespace detail {
-
-struct EnumerationInfo {
-    const EnumName* names = nullptr;
-    bool convertible = true; // enumToInt and enumFromInt handle it
-    Variant (*make)(int32_t value) = nullptr;
-    int32_t (*read)(const Variant& value) = nullptr;
-};
-
-void registerEnumeration(int32_t code, const EnumerationInfo& info);
-// Null for a code that no enumeration received.
-const EnumerationInfo* findEnumeration(int32_t code);
-
-} // namespace detail
-
-// Registration of an enumeration held as a 32-bit value: default 0, equal
-// when the integers are equal. Convertible = false keeps it out of
-// enumToInt/enumFromInt (its values are not stored as integers anywhere).
-//   template <> struct VariantCustomType<DataSource> : VariantEnumType<DataSource> {};
-template <class E, bool Convertible = true>
-struct VariantEnumType : VariantCustomTypeBase<E> {
-    static_assert(sizeof(E) == sizeof(int32_t));
-    static E defaultValue() { return static_cast<E>(0); }
-    static bool equal(const E& a, const E& b) { return static_cast<int32_t>(a) == static_cast<int32_t>(b); }
-    static void onRegistered(int32_t code)
-    {
-        detail::EnumerationInfo info;
-        info.names = enumNames<E>();
-        info.convertible = Convertible;
-        info.make = [](int32_t value) { return Variant(static_cast<E>(value)); };
-        info.read = [](const Variant& v) { return static_cast<int32_t>(v.value<E>()); };
-        detail::registerEnumeration(code, info);
-    }
-};
-
-// When v holds a registered convertible enumeration: its integer in out, true.
-// Otherwise false and out untouched. Throws "Variant: incorrectly registered
-// default type" for a code below the custom range that claims to be custom.
-bool enumToInt(const Variant& v, int& out);
-// A Variant of the enumeration with that code holding value (unchecked
-// against its names); empty when the code is no convertible enumeration.
-Variant enumFromInt(int value, int32_t code);
 
 // A viewpoint of the 3D view.
 struct GLViewpoint {
@@ -116,6 +54,11 @@ template <>
 struct VariantCustomType<bbox2<double>> : VariantCustomTypeBase<bbox2<double>> {};
 template <>
 struct VariantCustomType<GLViewpoint> : VariantCustomTypeBase<GLViewpoint> {};
+// Equal when the three-way comparison of the systems gives 0.
+template <>
+struct VariantCustomType<CoordinateSystem> : VariantCustomTypeBase<CoordinateSystem> {
+    static bool equal(const CoordinateSystem& a, const CoordinateSystem& b) { return CoordinateSystem::compare(a, b) == 0; }
+};
 template <>
 struct VariantCustomType<ImageCompression> : VariantCustomTypeBase<ImageCompression> {};
 

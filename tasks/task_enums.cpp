@@ -24,9 +24,6 @@ OMB_ENUM_NAMES(DataSource, {0, "Tie points"}, {1, "Point cloud"}, {2, "Model"}, 
                {10, "Depth maps + Laser scans"}, {11, "Masks"}, {12, "Block model"})
 OMB_ENUM_NAMES(EulerAngles, {1, "Yaw, Pitch, Roll"}, {2, "Omega, Phi, Kappa"}, {3, "Phi, Omega, Kappa"},
                {4, "Alpha, Nu, Kappa"})
-OMB_ENUM_NAMES(ImageFormat, {0, "None"}, {1, "JPEG"}, {2, "TIFF"}, {3, "PNG"}, {4, "BMP"}, {5, "EXR"}, {6, "PNM"},
-               {7, "SGI"}, {8, "CR2"}, {10, "SEQ"}, {14, "ARA"}, {15, "TGA"}, {17, "JP2"}, {18, "WebP"},
-               {19, "terrain"}, {20, "JXL"}, {21, "KTX"})
 OMB_ENUM_NAMES(InterpolationMode, {0, "Disabled"}, {1, "Enabled"}, {2, "Extrapolated"})
 OMB_ENUM_NAMES(ModelFormat, {0, "ModelFormatNone"}, {1, "ModelFormatOBJ"}, {2, "ModelFormat3DS"},
                {3, "ModelFormatVRML"}, {4, "ModelFormatPLY"}, {5, "ModelFormatCOLLADA"}, {6, "ModelFormatU3D"},

@@ -1,10 +1,11 @@
 #pragma once
 // Enumerations of task parameters and file formats that travel in task
-// parameter records. Stored forms (metadata, document XML) carry their
+// parameter records (ImageFormat is the image files' own). Stored forms (metadata, document XML) carry their
 // integer values; the name tables serve display only.
 
 #include <cstdint>
 
+#include "image/io/image_format.h"
 #include "tasks/custom_types.h"
 
 namespace omb {
@@ -60,26 +61,6 @@ enum class EulerAngles : int32_t {
     OmegaPhiKappa = 2,
     PhiOmegaKappa = 3,
     AlphaNuKappa = 4,
-};
-
-enum class ImageFormat : int32_t {
-    None = 0,
-    JPEG = 1,
-    TIFF = 2,
-    PNG = 3,
-    BMP = 4,
-    EXR = 5,
-    PNM = 6,
-    SGI = 7,
-    CR2 = 8,
-    SEQ = 10,
-    ARA = 14,
-    TGA = 15,
-    JP2 = 17,
-    WebP = 18,
-    Terrain = 19,
-    JXL = 20,
-    KTX = 21,
 };
 
 enum class InterpolationMode : int32_t { Disabled = 0, Enabled = 1, Extrapolated = 2 };
@@ -225,7 +206,6 @@ OMB_TASK_ENUM(BlendingMode)
 OMB_TASK_ENUM(CamerasFormat)
 OMB_TASK_ENUM(DataSource)
 OMB_TASK_ENUM(EulerAngles)
-OMB_TASK_ENUM(ImageFormat)
 OMB_TASK_ENUM(InterpolationMode)
 OMB_TASK_ENUM(ModelFormat)
 OMB_TASK_ENUM(PointCloudFormat)

@@ -113,6 +113,12 @@ void TaskParamMap::codeViewpoint(const std::string& name, GLViewpoint& value, co
     codeTyped(name, value, def, mode, description);
 }
 
+void TaskParamMap::codeCoordinateSystem(const std::string& name, CoordinateSystem& value, const CoordinateSystem& def,
+                                        const CodingMode& mode, const char* description)
+{
+    codeTyped(name, value, def, mode, description);
+}
+
 // ---- AbstractTaskParams ----
 
 namespace {
@@ -303,6 +309,7 @@ std::string valueText(const Variant& v)
 {
     const int32_t code = v.typeCode();
     if (Variant::isCustom(code)) {
+        if (code == Variant::typeCodeOf<CoordinateSystem>()) return v.value<CoordinateSystem>().definition.name;
         if (const detail::EnumerationInfo* info = detail::findEnumeration(code))
             if (info->names) return enumText(info->names, info->read(v));
         return std::string();

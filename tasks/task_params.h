@@ -62,6 +62,8 @@ public:
                       const CodingMode& mode, const char* description);
     void codeViewpoint(const std::string& name, GLViewpoint& value, const GLViewpoint& def, const CodingMode& mode,
                        const char* description);
+    void codeCoordinateSystem(const std::string& name, CoordinateSystem& value, const CoordinateSystem& def,
+                              const CodingMode& mode, const char* description);
     // Any registered enumeration; decoding takes only a Variant of E itself.
     template <class E>
     void codeEnum(const std::string& name, E& value, const E& def, const CodingMode& mode, const char* description)

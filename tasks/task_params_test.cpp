@@ -177,9 +177,9 @@ TEST(TaskParams, TypedStepsOnIntDoubleAndEnum)
     DataSource e = DataSource::Model;
     map.get("e", e);
     EXPECT_EQ(e, DataSource::Elevation);
-    ImageFormat wrongType = ImageFormat::PNG;
+    ImageFormat wrongType = ImageFormatPNG;
     map.get("e", wrongType);
-    EXPECT_EQ(wrongType, ImageFormat::PNG);
+    EXPECT_EQ(wrongType, ImageFormatPNG);
 
     vector3<double> v{1, 2, 3};
     map.put("v", v);
@@ -213,7 +213,7 @@ TEST(TaskParams, ValueTextTable)
     EXPECT_EQ(valueText(six), "");
     EXPECT_EQ(valueText(Variant(int64_t(5))), "");
     EXPECT_EQ(valueText(Variant(ImageFormat(9))), "9");
-    EXPECT_EQ(valueText(Variant(ImageFormat::TIFF)), "TIFF");
+    EXPECT_EQ(valueText(Variant(ImageFormatTIFF)), "TIFF");
     EXPECT_EQ(valueText(Variant(vector3<double>{1, 2, 3})), "");
 }
 

@@ -72,6 +72,22 @@ int64_t findEndRecord(ZipStream& stream, uint32_t signature)
 
 bool readExactly(ZipStream& stream, void* buffer, uint64_t size) { return stream.read(buffer, size) == size; }
 
+// Reads the fixed part of the local file header at position; false, with the
+// error printed, when it cannot be read or lacks the signature.
+bool readLocalHeader(ZipStream& stream, uint64_t position, uint8_t (&h)[localHeaderSize])
+{
+    if (!stream.seek(static_cast<int64_t>(position), 0)) return false;
+    if (!readExactly(stream, h, sizeof h)) {
+        printErrorText("Can't read local file header");
+        return false;
+    }
+    if (get32(h) != localHeaderSignature) {
+        printErrorText("Bad local file header signature");
+        return false;
+    }
+    return true;
+}
+
 // Where the central directory lies, from the zip64 end records.
 struct DirectoryPlace {
     uint64_t count = 0;
@@ -320,16 +336,8 @@ bool ZipArchive::openEntry(uint64_t index)
         return false;
     }
     const uint64_t position = archiveStart_ + offset;
-    if (!stream_->seek(static_cast<int64_t>(position), 0)) return false;
     uint8_t h[localHeaderSize];
-    if (!readExactly(*stream_, h, sizeof h)) {
-        printErrorText("Can't read local file header");
-        return false;
-    }
-    if (get32(h) != localHeaderSignature) {
-        printErrorText("Bad local file header signature");
-        return false;
-    }
+    if (!readLocalHeader(*stream_, position, h)) return false;
     const uint16_t flags = get16(h + 6);
     const bool descriptor = (flags & 8) != 0;
     const uint32_t localCompressed = get32(h + 18), localUncompressed = get32(h + 22);
@@ -362,16 +370,8 @@ bool ZipArchive::openEntryAt(uint64_t offset)
     if ((readOpen_ || writeOpen_) && !closeEntry()) return false;
     if (!stream_) return false;
     const uint64_t position = archiveStart_ + offset;
-    if (!stream_->seek(static_cast<int64_t>(position), 0)) return false;
     uint8_t h[localHeaderSize];
-    if (!readExactly(*stream_, h, sizeof h)) {
-        printErrorText("Can't read local file header");
-        return false;
-    }
-    if (get32(h) != localHeaderSignature) {
-        printErrorText("Bad local file header signature");
-        return false;
-    }
+    if (!readLocalHeader(*stream_, position, h)) return false;
     const uint16_t flags = get16(h + 6);
     if (flags & 8) {
         printErrorText("Unsupported local file header flags");

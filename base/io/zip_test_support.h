@@ -34,20 +34,20 @@ inline void put16(std::string& s, size_t at, uint16_t v)
 }
 
 // An archive written by the engine into memory: (name, data, method, level).
-struct Spec {
+struct EntryPlan {
     std::string name;
     std::string data;
     int method = 0;
     int level = 6;
 };
 
-inline std::string makeArchive(const std::vector<Spec>& entries, const std::string& prefix = "")
+inline std::string makeArchive(const std::vector<EntryPlan>& entries, const std::string& prefix = "")
 {
     std::ostringstream out;
     out << prefix;
     ZipArchive archive;
     EXPECT_TRUE(archive.create(out));
-    for (const Spec& e : entries) {
+    for (const EntryPlan& e : entries) {
         EXPECT_TRUE(archive.openEntryForWriting(e.name.c_str(), e.method, e.level));
         EXPECT_EQ(archive.write(e.data.data(), e.data.size()), e.data.size());
         EXPECT_TRUE(archive.closeEntry());

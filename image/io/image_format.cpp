@@ -161,6 +161,19 @@ ImageFormat detectImageFormat(std::istream& stream) {
     return ImageFormatNone;
 }
 
+namespace {
+
+// The format of the bytes ahead, the stream left where it was.
+ImageFormat detectImageFormatInPlace(std::istream& stream) {
+    const std::streampos at = stream.tellg();
+    const ImageFormat format = detectImageFormat(stream);
+    stream.clear();
+    stream.seekg(at);
+    return format;
+}
+
+} // namespace
+
 ImageFormat imageFormatFromPath(const std::string& path) {
     static const std::pair<const char*, ImageFormat> table[] = {
         {".bz2", ImageFormatBZ2},  {".bmp", ImageFormatBMP},          {".jpg", ImageFormatJPEG},
@@ -243,12 +256,7 @@ any_image readImageFromReader(ImageReader* reader, const ImageRegion& region, co
 any_image readImageFromStream(std::istream& stream, ImageFormat format, const ImageRegion& region,
                               const ChannelLayout& layout, DataType dataType, size_t page,
                               const MetadataMap& options, ImageInfo* info, const ImageProgress& progress) {
-    if (format == ImageFormatNone) {
-        const std::streampos at = stream.tellg();
-        format = detectImageFormat(stream);
-        stream.clear();
-        stream.seekg(at);
-    }
+    if (format == ImageFormatNone) format = detectImageFormatInPlace(stream);
     if (format == ImageFormatBZ2) {
         icompressedstream inner(stream.rdbuf(), std::make_unique<Bz2Decompressor>());
         return readImageFromStream(inner, ImageFormatNone, region, layout, dataType, page, options, info, progress);
@@ -278,12 +286,7 @@ any_image readImageFile(const std::string& path, const ChannelLayout& layout, Da
 namespace {
 
 std::unique_ptr<ImageReader> openReader(std::istream& stream, ImageFormat& format) {
-    if (format == ImageFormatNone) {
-        const std::streampos at = stream.tellg();
-        format = detectImageFormat(stream);
-        stream.clear();
-        stream.seekg(at);
-    }
+    if (format == ImageFormatNone) format = detectImageFormatInPlace(stream);
     std::unique_ptr<ImageReader> reader = createImageReader(format);
     if (!reader || !reader->open(stream, {})) return nullptr;
     return reader;
@@ -293,10 +296,7 @@ std::unique_ptr<ImageReader> openReader(std::istream& stream, ImageFormat& forma
 
 bool readImageInfo(std::istream& stream, ImageFormat format, size_t page, ImageInfo& info) {
     if (format == ImageFormatNone || format == ImageFormatBZ2) {
-        const std::streampos at = stream.tellg();
-        format = detectImageFormat(stream);
-        stream.clear();
-        stream.seekg(at);
+        format = detectImageFormatInPlace(stream);
         if (format == ImageFormatBZ2) {
             icompressedstream inner(stream.rdbuf(), std::make_unique<Bz2Decompressor>());
             return readImageInfo(inner, ImageFormatNone, page, info);
@@ -457,6 +457,20 @@ any_image decodeImageBlobRegion(const ImageBlob& blob, const ImageRegion& region
 any_image decodeImageBlob(const ImageBlob& blob, const ChannelLayout& layout, DataType dataType,
                           const MetadataMap& options) {
     return decodeImageBlobRegion(blob, ImageRegion{}, layout, dataType, options);
+}
+
+} // namespace omb
+
+namespace omb {
+
+template <>
+const EnumName* enumNames<ImageFormat>()
+{
+    static const EnumName rows[] = {{0, "None"},  {1, "JPEG"},  {2, "TIFF"},     {3, "PNG"},  {4, "BMP"},
+                                    {5, "EXR"},   {6, "PNM"},   {7, "SGI"},      {8, "CR2"},  {10, "SEQ"},
+                                    {14, "ARA"},  {15, "TGA"},  {17, "JP2"},     {18, "WebP"}, {19, "terrain"},
+                                    {20, "JXL"},  {21, "KTX"},  {0, nullptr}};
+    return rows;
 }
 
 } // namespace omb

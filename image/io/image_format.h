@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/shared_memory_buffer.h"
+#include "base/values/variant_enum.h"
 #include "image/any_image.h"
 #include "image/io/image_reader.h"
 
@@ -129,5 +130,10 @@ any_image decodeImageBlobRegion(const ImageBlob& blob, const ImageRegion& region
 
 } // namespace omb
 
+namespace omb {
+// Display names of the formats ("JPEG", "TIFF", ...).
 template <>
-struct omb::VariantCustomType<omb::ImageFormat> : omb::VariantCustomTypeBase<omb::ImageFormat> {};
+const EnumName* enumNames<ImageFormat>();
+template <>
+struct VariantCustomType<ImageFormat> : VariantEnumType<ImageFormat> {};
+} // namespace omb

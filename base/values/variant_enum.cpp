@@ -1,4 +1,4 @@
-#include "tasks/custom_types.h"
+#include "base/values/variant_enum.h"
 
 #include <map>
 #include <mutex>

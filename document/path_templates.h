@@ -1,0 +1,28 @@
+#pragma once
+// Expansion of file-name templates against the document: "frame",
+// "chunklabel", "projectfolder", "projectname", "projectpath", "filenum"
+// and "asset" (the text engine is base/values/path_template.h).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace omb {
+
+class Asset;
+class Chunk;
+class Frame;
+class Workspace;
+
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Workspace>& workspace,
+                               const std::shared_ptr<Chunk>& chunk, const std::shared_ptr<Frame>& frame,
+                               uint64_t number);
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Workspace>& workspace,
+                               uint64_t number);
+// The chunk's active frame and its workspace.
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Chunk>& chunk, uint64_t number);
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Frame>& frame, uint64_t number);
+// "asset" with the label of the asset's record, then the frame's placeholders.
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Asset>& asset, uint64_t number);
+
+} // namespace omb

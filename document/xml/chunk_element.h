@@ -1,0 +1,69 @@
+#pragma once
+// The "chunk" element of a chunk document: label, enabled flag, the object
+// lists, the asset lists, the frames list and the chunk's settings; and the
+// elements of a frame document ("frame": frame cameras, markers and the paths
+// of the frame's asset archives).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/xml/xml_element.h"
+#include "document/xml/document_context.h"
+
+namespace omb {
+
+class AssetBase;
+class Chunk;
+class Frame;
+
+bool readChunk(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+// basePath: the chunk archive's path; empty writes no frame paths.
+bool writeChunk(DocumentWriteContext& context, XmlElement* element, const std::shared_ptr<Chunk>& chunk,
+                const std::string& basePath);
+
+// The settings children of the chunk element ("transform", "reference",
+// "global_crs", "camera_reference", "marker_reference", "referenceAngles",
+// "region", "settings", "meta").
+void readChunkSettings(DocumentWriteContext& context, const XmlElement& element, Chunk& chunk);
+void writeChunkSettings(DocumentWriteContext& context, XmlElement& element, const Chunk& chunk);
+
+// One asset list of a type ("models" and kin); a missing element removes
+// every record of the type.
+std::vector<std::shared_ptr<AssetBase>> readAssetList(DocumentWriteContext& context, const XmlElement* element,
+                                                      const std::shared_ptr<Chunk>& chunk, int type);
+XmlElement* writeAssetList(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk,
+                           int type);
+// The list element name of an asset type ("models"), empty for other types.
+const char* assetListName(int type);
+
+// The "frames" list: keys and archive paths; frame paths that resolve
+// outside the context's data folder fail with "Invalid frame.path: <path>".
+std::vector<std::shared_ptr<Frame>> readFrames(DocumentWriteContext& context, const XmlElement* element,
+                                               const std::shared_ptr<Chunk>& chunk);
+XmlElement* writeFrames(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk,
+                        const std::string& basePath);
+
+// A frame element: asset paths (resolved against basePath, the frame archive)
+// become asset objects; a path outside the context's data folder fails with
+// "Invalid <element>.path: <path>". False when the frame has no chunk.
+bool readFrame(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Frame>& frame,
+               const std::string& basePath);
+bool writeFrame(DocumentWriteContext& context, XmlElement* element, const std::shared_ptr<Frame>& frame,
+                const std::string& basePath);
+
+// The chunk-level object lists.
+void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+XmlElement* writeSensors(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk);
+void readComponents(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+XmlElement* writeComponents(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk);
+void readCameras(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk);
+void readMarkers(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+XmlElement* writeMarkers(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk);
+void readScalebars(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+XmlElement* writeScalebars(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk);
+void readCameraTracks(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+XmlElement* writeCameraTracks(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk);
+
+} // namespace omb

@@ -1,0 +1,504 @@
+// The chunk-level object lists of a chunk document: sensors, components,
+// cameras with their groups, markers with their groups, scale bars with
+// their groups, and camera tracks. Each list synchronises the chunk: listed
+// objects are found or created by key, unlisted ones removed.
+
+#include <sstream>
+#include <stdexcept>
+
+#include "base/text.h"
+#include "document/asset_base.h"
+#include "document/camera_base.h"
+#include "document/chunk.h"
+#include "document/component.h"
+#include "document/group.h"
+#include "document/marker_base.h"
+#include "document/sensor.h"
+#include "document/xml/chunk_element.h"
+#include "document/xml/chunk_settings_elements.h"
+#include "document/xml/elements.h"
+
+namespace omb {
+
+namespace {
+
+int requiredId(const XmlElement& e, const char* message)
+{
+    const int id = intAttribute(e, "id", -1);
+    if (id == -1) throw std::runtime_error(message);
+    return id;
+}
+
+std::set<int> missingKeys(const std::set<int>& present, const std::set<int>& read)
+{
+    std::set<int> missing;
+    for (int k : present)
+        if (!read.count(k)) missing.insert(k);
+    return missing;
+}
+
+std::string keyList(const std::set<int>& keys)
+{
+    std::string out;
+    for (int k : keys) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(static_cast<uint32_t>(k));
+    }
+    return out;
+}
+
+void readPartition(const XmlElement& element, ComponentPartition& partition)
+{
+    for (const XmlElement* child : element.children()) {
+        int type = 0;
+        if (child->name() == "camera_ids") type = 6;
+        else if (child->name() == "dense_cloud_ids") type = 22;
+        else continue;
+        for (const std::string& piece : splitString(child->text(), " ", false))
+            partition.items.insert({type, static_cast<uint32_t>(Variant(piece).toUInt())});
+    }
+    const auto nested = element.findChildren("partition");
+    partition.children.resize(nested.size());
+    for (size_t i = 0; i < nested.size(); ++i) readPartition(*nested[i], partition.children[i]);
+}
+
+void writePartition(XmlElement& parent, const ComponentPartition& partition)
+{
+    XmlElement* element = parent.addChild("partition");
+    std::set<int> cameras, clouds;
+    for (const auto& [type, key] : partition.items) {
+        if (type == 6) cameras.insert(static_cast<int>(key));
+        if (type == 22) clouds.insert(static_cast<int>(key));
+    }
+    if (!cameras.empty()) element->addChild("camera_ids")->setText(Variant(keyList(cameras)));
+    if (!clouds.empty()) element->addChild("dense_cloud_ids")->setText(Variant(keyList(clouds)));
+    for (const auto& child : partition.children) writePartition(*element, child);
+}
+
+} // namespace
+
+// ---- sensors ----
+
+void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Sensors)) return;
+    if (!element) {
+        const std::set<int> keys = chunk->sensorKeys(0);
+        if (!keys.empty()) chunk->removeSensors(keys);
+        return;
+    }
+    context.sensorKeys.clear();
+    const int nextId = intAttribute(*element, "next_id", -1);
+    if (nextId != -1) chunk->setNextSensorKey(nextId);
+    for (const XmlElement* e : element->findChildren("sensor")) {
+        const int id = requiredId(*e, "Missing sensor id");
+        auto sensor = chunk->sensor(id);
+        if (!sensor) sensor = chunk->addSensor(id, nullptr);
+        if (!sensor) throw std::runtime_error("Can't load sensor");
+        sensor->setLabel(e->attribute("label", std::string()));
+        PropertyMap properties;
+        readPropertyMap(*e, properties);
+        const auto film = properties.find("film");
+        sensor->setFilm(film != properties.end() && parseBoolText(film->second.toString()));
+        if (const XmlElement* m = e->findChild("meta")) sensor->assignMeta(readMetaData(m));
+        context.sensorKeys.insert(id);
+    }
+    const std::set<int> missing = missingKeys(chunk->sensorKeys(0), context.sensorKeys);
+    if (!missing.empty()) chunk->removeSensors(missing);
+}
+
+XmlElement* writeSensors(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Sensors)) return nullptr;
+    const auto sensors = chunk->sensors(0);
+    if (sensors.empty()) return nullptr;
+    XmlElement* element = parent.addChild("sensors");
+    element->setAttribute("next_id", std::to_string(chunk->nextSensorKey()));
+    for (const auto& sensor : sensors) {
+        XmlElement* e = element->addChild("sensor");
+        e->setAttribute("id", std::to_string(sensor->key()));
+        e->setAttribute("label", sensor->label());
+        if (sensor->isFilm()) writePropertyNode(*e, "film", true);
+        writeMetaData(e, sensor->meta());
+    }
+    return element;
+}
+
+// ---- components ----
+
+void readComponents(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Components)) return;
+    if (!element) {
+        const std::set<int> keys = chunk->componentKeys(0);
+        if (!keys.empty()) chunk->removeComponents(keys);
+        return;
+    }
+    context.componentKeys.clear();
+    const int nextId = intAttribute(*element, "next_id", -1);
+    const int activeId = intAttribute(*element, "active_id", -1);
+    if (nextId != -1) chunk->setNextComponentKey(nextId);
+    for (const XmlElement* e : element->findChildren("component")) {
+        const int id = requiredId(*e, "Missing component id");
+        auto component = chunk->component(id);
+        if (!component) component = chunk->addComponent(id, nullptr);
+        component->setLabel(e->attribute("label", std::string()));
+        if (const XmlElement* t = e->findChild("transform")) component->setTransform(readChunkTransform(t));
+        if (const XmlElement* r = e->findChild("region")) component->setRegion(readRegion(r));
+        ComponentPartition partition;
+        if (const XmlElement* p = e->findChild("partition")) readPartition(*p, partition);
+        component->setPartition(partition);
+        context.componentKeys.insert(id);
+    }
+    const std::set<int> missing = missingKeys(chunk->componentKeys(0), context.componentKeys);
+    if (!missing.empty()) chunk->removeComponents(missing);
+    if (activeId >= 0) chunk->setActiveComponent(activeId);
+}
+
+XmlElement* writeComponents(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Components)) return nullptr;
+    XmlElement* element = parent.addChild("components");
+    element->setAttribute("next_id", std::to_string(chunk->nextComponentKey()));
+    if (chunk->activeComponentKey() != -1) element->setAttribute("active_id", std::to_string(chunk->activeComponentKey()));
+    for (const auto& component : chunk->components(0)) {
+        XmlElement* e = element->addChild("component");
+        e->setAttribute("id", std::to_string(component->key()));
+        if (!component->label().empty()) e->setAttribute("label", component->label());
+        const ChunkTransform t = component->transform();
+        if (t.rotationSet || t.translationSet || t.scaleSet) writeChunkTransform(e, t);
+        const ChunkRegion region = component->region();
+        if (!region.isEmpty()) writeRegion(e, region);
+        writePartition(*e, component->partition());
+    }
+    return element;
+}
+
+// ---- cameras ----
+
+void readCameras(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Cameras)) return;
+    if (!element) {
+        const std::set<int> keys = chunk->cameraKeys(0);
+        if (!keys.empty()) chunk->removeCameras(keys, ProgressCallback());
+        return;
+    }
+    context.cameraKeys.clear();
+    context.cameraGroupKeys.clear();
+    const int nextId = intAttribute(*element, "next_id", -1);
+    if (nextId != -1) chunk->setNextCameraKey(nextId);
+    const int nextGroup = intAttribute(*element, "next_group_id", -1);
+    if (nextGroup != -1) chunk->setNextCameraGroupKey(nextGroup);
+
+    std::vector<const XmlElement*> containers{element};
+    for (const XmlElement* g : element->findChildren("group")) containers.push_back(g);
+    for (const XmlElement* container : containers) {
+        std::shared_ptr<CameraGroup> group;
+        if (container != element) {
+            const int id = requiredId(*container, "Missing camera group id");
+            group = chunk->cameraGroup(id);
+            if (!group) group = chunk->addCameraGroup(id, nullptr);
+            if (!group) throw std::runtime_error("Can't load camera group");
+            group->setLabel(container->attribute("label", std::string()));
+            group->setType(container->attribute("type", std::string()) == "station" ? CameraGroup::Station
+                                                                                    : CameraGroup::Folder);
+            context.cameraGroupKeys.insert(id);
+        }
+        for (const XmlElement* e : container->findChildren("camera")) {
+            const int id = requiredId(*e, "Missing camera id");
+            auto camera = chunk->camera(id);
+            if (!camera) camera = chunk->addCamera(id, nullptr);
+            if (!camera) throw std::runtime_error("Can't load camera");
+            const int sensorId = intAttribute(*e, "sensor_id", -1);
+            if (sensorId >= 0) {
+                const auto sensor = chunk->sensor(sensorId);
+                if (!sensor) throw std::runtime_error("Invalid camera.sensor_id: " + std::to_string(sensorId));
+                camera->setSensor(sensor);
+            } else {
+                camera->setSensor(nullptr);
+            }
+            const int componentId = intAttribute(*e, "component_id", -1);
+            camera->setComponent(componentId >= 0 ? chunk->component(componentId) : nullptr);
+            const int cloudId = intAttribute(*e, "dense_cloud_id", -1);
+            if (cloudId >= 0) context.pendingCameraLinks[id] = {22, cloudId};
+            camera->setLabel(e->attribute("label", std::string()));
+            camera->setEnabled(boolAttribute(*e, "enabled", true));
+            camera->setType(e->attribute("type", std::string()) == "keyframe" ? CameraBase::Keyframe
+                                                                             : CameraBase::Regular);
+            if (const XmlElement* m = e->findChild("meta")) camera->assignMeta(readMetaData(m));
+            camera->setGroup(group);
+            context.cameraKeys.insert(id);
+        }
+    }
+    const std::set<int> missing = missingKeys(chunk->cameraKeys(0), context.cameraKeys);
+    if (!missing.empty()) chunk->removeCameras(missing, ProgressCallback());
+    const std::set<int> missingGroups = missingKeys(chunk->cameraGroupKeys(0), context.cameraGroupKeys);
+    if (!missingGroups.empty()) chunk->removeCameraGroups(missingGroups);
+}
+
+XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Cameras)) return nullptr;
+    const auto cameras = chunk->cameras(0);
+    const auto groups = chunk->cameraGroups(0);
+    if (cameras.empty() && groups.empty()) return nullptr;
+    XmlElement* element = parent.addChild("cameras");
+    element->setAttribute("next_id", std::to_string(chunk->nextCameraKey()));
+    element->setAttribute("next_group_id", std::to_string(chunk->nextCameraGroupKey()));
+    auto writeCamera = [&](XmlElement& container, const CameraBase& camera) {
+        XmlElement* e = container.addChild("camera");
+        e->setAttribute("id", std::to_string(camera.key()));
+        if (const auto s = camera.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
+        if (const auto c = camera.component()) e->setAttribute("component_id", std::to_string(c->key()));
+        if (const auto a = camera.scanAsset()) e->setAttribute("dense_cloud_id", std::to_string(a->key()));
+        if (!camera.label().empty()) e->setAttribute("label", camera.label());
+        if (!camera.enabled()) e->setAttribute("enabled", std::string("false"));
+        if (camera.type() == CameraBase::Keyframe) e->setAttribute("type", std::string("keyframe"));
+        writeMetaData(e, camera.meta());
+    };
+    for (const auto& group : groups) {
+        XmlElement* g = element->addChild("group");
+        g->setAttribute("id", std::to_string(group->key()));
+        g->setAttribute("label", group->label());
+        g->setAttribute("type", std::string(group->type() == CameraGroup::Station ? "station" : "folder"));
+        for (const auto& camera : cameras)
+            if (camera->group() == group) writeCamera(*g, *camera);
+    }
+    for (const auto& camera : cameras)
+        if (!camera->group()) writeCamera(*element, *camera);
+    return element;
+}
+
+// ---- markers ----
+
+void readMarkers(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Markers)) return;
+    if (!element) {
+        const std::set<int> keys = chunk->markerKeys(0);
+        if (!keys.empty()) chunk->removeMarkers(keys);
+        return;
+    }
+    context.markerKeys.clear();
+    context.markerGroupKeys.clear();
+    const int nextId = intAttribute(*element, "next_id", -1);
+    if (nextId != -1) chunk->setNextMarkerKey(nextId);
+    const int nextGroup = intAttribute(*element, "next_group_id", -1);
+    if (nextGroup != -1) chunk->setNextMarkerGroupKey(nextGroup);
+    std::vector<const XmlElement*> containers{element};
+    for (const XmlElement* g : element->findChildren("group")) containers.push_back(g);
+    for (const XmlElement* container : containers) {
+        std::shared_ptr<MarkerGroup> group;
+        if (container != element) {
+            const int id = requiredId(*container, "Missing marker group id");
+            group = chunk->markerGroup(id);
+            if (!group) group = chunk->addMarkerGroup(id, nullptr);
+            group->setLabel(container->attribute("label", std::string()));
+            context.markerGroupKeys.insert(id);
+        }
+        for (const XmlElement* e : container->findChildren("marker")) {
+            const int id = requiredId(*e, "Missing marker id");
+            auto marker = chunk->marker(id);
+            if (!marker) marker = chunk->addMarker(id, nullptr);
+            if (!marker) throw std::runtime_error("Can't load marker");
+            marker->setLabel(e->attribute("label", std::string()));
+            marker->setEnabled(boolAttribute(*e, "enabled", true));
+            const std::string type = e->attribute("type", std::string());
+            marker->setType(type == "fiducial" ? MarkerBase::Fiducial : type == "internal" ? MarkerBase::Internal
+                                                                                            : MarkerBase::Regular);
+            const int sensorId = intAttribute(*e, "sensor_id", -1);
+            if (sensorId >= 0) {
+                const auto sensor = chunk->sensor(sensorId);
+                if (!sensor) throw std::runtime_error("Invalid marker.sensor_id: " + std::to_string(sensorId));
+                marker->setSensor(sensor);
+            }
+            if (const XmlElement* m = e->findChild("meta")) marker->assignMeta(readMetaData(m));
+            marker->setGroup(group);
+            context.markerKeys.insert(id);
+        }
+    }
+    const std::set<int> missing = missingKeys(chunk->markerKeys(0), context.markerKeys);
+    if (!missing.empty()) chunk->removeMarkers(missing);
+    const std::set<int> missingGroups = missingKeys(chunk->markerGroupKeys(0), context.markerGroupKeys);
+    if (!missingGroups.empty()) chunk->removeMarkerGroups(missingGroups);
+}
+
+XmlElement* writeMarkers(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Markers)) return nullptr;
+    const auto markers = chunk->markers(0);
+    const auto groups = chunk->markerGroups(0);
+    if (markers.empty() && groups.empty()) return nullptr;
+    XmlElement* element = parent.addChild("markers");
+    element->setAttribute("next_id", std::to_string(chunk->nextMarkerKey()));
+    element->setAttribute("next_group_id", std::to_string(chunk->nextMarkerGroupKey()));
+    auto writeMarker = [&](XmlElement& container, const MarkerBase& marker) {
+        XmlElement* e = container.addChild("marker");
+        e->setAttribute("id", std::to_string(marker.key()));
+        if (!marker.label().empty()) e->setAttribute("label", marker.label());
+        if (!marker.enabled()) e->setAttribute("enabled", std::string("false"));
+        if (marker.type() == MarkerBase::Fiducial) e->setAttribute("type", std::string("fiducial"));
+        if (marker.type() == MarkerBase::Internal) e->setAttribute("type", std::string("internal"));
+        if (const auto s = marker.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
+        writeMetaData(e, marker.meta());
+    };
+    for (const auto& group : groups) {
+        XmlElement* g = element->addChild("group");
+        g->setAttribute("id", std::to_string(group->key()));
+        g->setAttribute("label", group->label());
+        for (const auto& marker : markers)
+            if (marker->group() == group) writeMarker(*g, *marker);
+    }
+    for (const auto& marker : markers)
+        if (!marker->group()) writeMarker(*element, *marker);
+    return element;
+}
+
+// ---- scale bars ----
+
+void readScalebars(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Scalebars)) return;
+    if (!element) {
+        const std::set<int> keys = chunk->scalebarKeys(0);
+        if (!keys.empty()) chunk->removeScalebars(keys);
+        return;
+    }
+    context.scalebarKeys.clear();
+    context.scalebarGroupKeys.clear();
+    const int nextId = intAttribute(*element, "next_id", -1);
+    if (nextId != -1) chunk->setNextScalebarKey(nextId);
+    const int nextGroup = intAttribute(*element, "next_group_id", -1);
+    if (nextGroup != -1) chunk->setNextScalebarGroupKey(nextGroup);
+    std::vector<const XmlElement*> containers{element};
+    for (const XmlElement* g : element->findChildren("group")) containers.push_back(g);
+    for (const XmlElement* container : containers) {
+        std::shared_ptr<ScalebarGroup> group;
+        if (container != element) {
+            const int id = requiredId(*container, "Missing scalebar group id");
+            group = chunk->scalebarGroup(id);
+            if (!group) group = chunk->addScalebarGroup(id, nullptr);
+            group->setLabel(container->attribute("label", std::string()));
+            context.scalebarGroupKeys.insert(id);
+        }
+        for (const XmlElement* e : container->findChildren("scalebar")) {
+            const int id = requiredId(*e, "Missing scalebar id");
+            std::shared_ptr<ScalebarBase> scalebar = chunk->scalebar(id);
+            const int m1 = intAttribute(*e, "marker1_id", -1), m2 = intAttribute(*e, "marker2_id", -1);
+            const int c1 = intAttribute(*e, "camera1_id", -1), c2 = intAttribute(*e, "camera2_id", -1);
+            if (m1 >= 0 || m2 >= 0) {
+                const auto a = chunk->marker(m1), b = chunk->marker(m2);
+                if (!a) throw std::runtime_error("Invalid scalebar.marker1_id: " + std::to_string(m1));
+                if (!b) throw std::runtime_error("Invalid scalebar.marker2_id: " + std::to_string(m2));
+                if (!scalebar) scalebar = chunk->addScalebar(id, a, b);
+                else scalebar->setMarkers(a, b);
+            } else {
+                const auto a = chunk->camera(c1), b = chunk->camera(c2);
+                if (!a) throw std::runtime_error("Invalid scalebar.camera1_id: " + std::to_string(c1));
+                if (!b) throw std::runtime_error("Invalid scalebar.camera2_id: " + std::to_string(c2));
+                if (!scalebar) scalebar = chunk->addScalebar(id, a, b);
+                else scalebar->setCameras(a, b);
+            }
+            if (!scalebar) throw std::runtime_error("Can't load scalebar");
+            scalebar->setLabel(e->attribute("label", std::string()));
+            scalebar->setEnabled(boolAttribute(*e, "enabled", true));
+            if (const XmlElement* m = e->findChild("meta")) scalebar->assignMeta(readMetaData(m));
+            scalebar->setGroup(group);
+            context.scalebarKeys.insert(id);
+        }
+    }
+    const std::set<int> missing = missingKeys(chunk->scalebarKeys(0), context.scalebarKeys);
+    if (!missing.empty()) chunk->removeScalebars(missing);
+    const std::set<int> missingGroups = missingKeys(chunk->scalebarGroupKeys(0), context.scalebarGroupKeys);
+    if (!missingGroups.empty()) chunk->removeScalebarGroups(missingGroups);
+}
+
+XmlElement* writeScalebars(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::Scalebars)) return nullptr;
+    const auto scalebars = chunk->scalebars(0);
+    const auto groups = chunk->scalebarGroups(0);
+    if (scalebars.empty() && groups.empty()) return nullptr;
+    XmlElement* element = parent.addChild("scalebars");
+    element->setAttribute("next_id", std::to_string(chunk->nextScalebarKey()));
+    element->setAttribute("next_group_id", std::to_string(chunk->nextScalebarGroupKey()));
+    auto writeScalebar = [&](XmlElement& container, const ScalebarBase& s) {
+        XmlElement* e = container.addChild("scalebar");
+        e->setAttribute("id", std::to_string(s.key()));
+        if (s.marker1() && s.marker2()) {
+            e->setAttribute("marker1_id", std::to_string(s.marker1()->key()));
+            e->setAttribute("marker2_id", std::to_string(s.marker2()->key()));
+        } else if (s.camera1() && s.camera2()) {
+            e->setAttribute("camera1_id", std::to_string(s.camera1()->key()));
+            e->setAttribute("camera2_id", std::to_string(s.camera2()->key()));
+        }
+        if (!s.label().empty()) e->setAttribute("label", s.label());
+        if (!s.enabled()) e->setAttribute("enabled", std::string("false"));
+        writeMetaData(e, s.meta());
+    };
+    for (const auto& group : groups) {
+        XmlElement* g = element->addChild("group");
+        g->setAttribute("id", std::to_string(group->key()));
+        g->setAttribute("label", group->label());
+        for (const auto& s : scalebars)
+            if (s->group() == group) writeScalebar(*g, *s);
+    }
+    for (const auto& s : scalebars)
+        if (!s->group()) writeScalebar(*element, *s);
+    return element;
+}
+
+// ---- camera tracks ----
+
+void readCameraTracks(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::CameraTracks)) return;
+    std::set<int> read;
+    if (element) {
+        const int nextId = intAttribute(*element, "next_id", -1);
+        if (nextId != -1) chunk->setNextCameraTrackKey(nextId);
+        for (const XmlElement* e : element->findChildren("camera_track")) {
+            const int id = requiredId(*e, "Missing camera track id");
+            auto track = chunk->cameraTrack(id);
+            if (!track) track = chunk->addCameraTrack(id, nullptr);
+            track->setLabel(e->attribute("label", std::string()));
+            std::vector<uint32_t> keys;
+            if (const XmlElement* k = e->findChild("keyframes"))
+                for (const std::string& piece : splitString(k->text(), " ", false))
+                    keys.push_back(static_cast<uint32_t>(Variant(piece).toUInt()));
+            track->setKeyframeKeys(keys);
+            if (const XmlElement* m = e->findChild("meta")) track->assignMeta(readMetaData(m));
+            read.insert(id);
+        }
+        const int activeId = intAttribute(*element, "active_id", -1);
+        if (activeId >= 0) chunk->setActiveCameraTrack(activeId);
+    }
+    std::set<int> present;
+    for (int k : chunk->cameraTrackKeysInOrder()) present.insert(k);
+    const std::set<int> missing = missingKeys(present, read);
+    if (!missing.empty()) chunk->removeCameraTracks(missing);
+}
+
+XmlElement* writeCameraTracks(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
+{
+    if (!chunk || !context.includes(DocumentSection::CameraTracks)) return nullptr;
+    const auto tracks = chunk->cameraTracks();
+    if (tracks.empty()) return nullptr;
+    XmlElement* element = parent.addChild("camera_tracks");
+    element->setAttribute("next_id", std::to_string(chunk->nextCameraTrackKey()));
+    if (chunk->activeCameraTrackKey() != -1)
+        element->setAttribute("active_id", std::to_string(chunk->activeCameraTrackKey()));
+    for (const auto& track : tracks) {
+        XmlElement* e = element->addChild("camera_track");
+        e->setAttribute("id", std::to_string(track->key()));
+        if (!track->label().empty()) e->setAttribute("label", track->label());
+        std::string keys;
+        for (uint32_t k : track->keyframeKeys()) keys += (keys.empty() ? "" : " ") + std::to_string(k);
+        if (!keys.empty()) e->addChild("keyframes")->setText(Variant(keys));
+        writeMetaData(e, track->meta());
+    }
+    return element;
+}
+
+} // namespace omb

@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "base/errors.h"
+#include "base/io/zip_reader.h"
+#include "base/io/zip_writer.h"
+#include "base/xml/xml_io.h"
+#include "document/asset_base.h"
+#include "document/chunk.h"
+#include "document/frame.h"
+#include "document/mesh/mesh_model.h"
+#include "document/mesh/texture.h"
+#include "document/testing/project_fixtures.h"
+#include "document/testing/temp_folder.h"
+#include "document/workspace/workspace.h"
+#include "tasks/project/task_load_project.h"
+#include "tasks/project/task_save_project.h"
+
+namespace omb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+bool haveTool(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string shellOutput(const std::string& command)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string entry(const std::string& archive, const std::string& name)
+{
+    ZipReader zip;
+    zip.open(archive);
+    std::string out;
+    zip.readFile(name, out);
+    return out;
+}
+
+// doc.xml of an archive in canonical form, without the save stamps, which
+// differ between two saves by their time.
+std::string canonicalDoc(const std::string& archive, const std::string& scratch)
+{
+    std::ofstream(scratch, std::ios::binary) << entry(archive, "doc.xml");
+    const std::string c14n = shellOutput("xmllint --c14n '" + scratch + "'");
+    return std::regex_replace(c14n, std::regex("<property name=\"Info/LastSaved[A-Za-z]*\" value=\"[^\"]*\"></property>"),
+                              "");
+}
+
+void saveProject(const std::shared_ptr<Workspace>& workspace, const std::string& path, const std::string& version = "",
+                 const ProgressCallback& progress = ProgressCallback())
+{
+    TaskSaveProjectParams params;
+    params.path = path;
+    params.version = version;
+    TaskSaveProject task(params);
+    task.runDocument(workspace, progress);
+}
+
+std::shared_ptr<Workspace> loadProject(const std::string& path, bool readOnly = false)
+{
+    auto workspace = Workspace::create();
+    TaskLoadProjectParams params;
+    params.path = path;
+    params.read_only = readOnly;
+    TaskLoadProject task(params);
+    task.runDocument(workspace, ProgressCallback());
+    return workspace;
+}
+
+std::shared_ptr<MeshModel> firstModel(const std::shared_ptr<Workspace>& workspace)
+{
+    for (const auto& chunk : workspace->loadedChunks())
+        for (const auto& frame : chunk->loadedFrames())
+            if (auto m = std::dynamic_pointer_cast<MeshModel>(frame->activeAsset(MeshModel::kTypeIndex))) return m;
+    return nullptr;
+}
+
+// A project whose model has a diffuse texture of two pages and a
+// de-lighting map of one page.
+std::shared_ptr<Workspace> projectWithMaps()
+{
+    auto workspace = testing::makeProject();
+    auto model = firstModel(workspace);
+    model->setPageImage(0, blobFromString(testing::tinyPng()), Model::DelightingShadowMap);
+    return workspace;
+}
+
+// ---- parameter records ----
+
+TEST(ProjectTaskParams, LoadAndSaveRecords)
+{
+    TaskLoadProjectParams load;
+    TaskParamMap order;
+    load.parameterOrder(order);
+    EXPECT_EQ(order.value("path").toUInt64(), 0u);
+    EXPECT_EQ(order.value("read_only").toUInt64(), 1u);
+    EXPECT_EQ(order.value("archive").toUInt64(), 2u);
+    EXPECT_EQ(load.displayName(), "Load Project");
+    TaskParamMap described;
+    load.describe(described);
+    EXPECT_EQ(described.value("archive").toString(),
+              "Override project format when using non-standard file extension.");
+    TaskParamMap map;
+    map.set("read_only", Variant("true"));
+    load.decode(map, false);
+    EXPECT_TRUE(load.read_only);
+    EXPECT_TRUE(load.archive);
+    load.path = "/p/x.obz";
+    EXPECT_EQ(load.text(), "path = /p/x.obz, read_only = on");
+
+    TaskSaveProjectParams save;
+    save.path = "/p/y.obz";
+    TaskParamMap encoded;
+    save.encode(encoded, false, false);
+    EXPECT_EQ(encoded.size(), 1u);
+    save.archive = false;
+    save.encode(encoded, false, false);
+    EXPECT_EQ(encoded.value("archive").typeCode(), Variant::Bool);
+    TaskParamMap all;
+    save.encode(all, false, true);
+    EXPECT_EQ(all.size(), 4u);
+}
+
+// ---- single-file archives ----
+
+class ProjectArchive : public ::testing::Test {
+protected:
+    testing::InstalledRawMeshCodec codec;
+    TempFolder folder;
+};
+
+TEST_F(ProjectArchive, EveryWriterVersionSavesAndOpens)
+{
+    const char* versions[] = {"0.8.5", "0.9.0", "0.9.1", "1.0.0", "1.1.0", "1.2.0", "1.3.0", "1.4.0",
+                              "1.5.0", "1.6.0", "1.7.0", "1.8.0", "2.0.0", "2.1.0", "2.2.0"};
+    const bool tools = haveTool("xmllint") && haveTool("unzip");
+    for (const char* version : versions) {
+        SCOPED_TRACE(version);
+        auto workspace = testing::makeProject();
+        const std::string path = folder / (std::string("v") + version + ".obz");
+        saveProject(workspace, path, version);
+        const auto root = parseXml(entry(path, "doc.xml"));
+        EXPECT_EQ(root->attribute("version", std::string()), version);
+        EXPECT_EQ(root->hasChild("chunks"), std::string(version) >= "1.1.0");
+        if (tools) {
+            std::ofstream(folder / "doc.xml", std::ios::binary) << entry(path, "doc.xml");
+            EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "doc.xml") + "'").c_str()), 0);
+            EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
+        }
+        auto opened = loadProject(path);
+        ASSERT_EQ(opened->chunkCount(), 1u);
+        EXPECT_EQ(opened->loadedChunks().front()->label(), "Chunk 1");
+        auto model = firstModel(opened);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->statistics().faceCount, 4u);
+        EXPECT_EQ(model->pageIndexes(Model::DiffuseMap), (std::set<size_t>{0, 1}));
+        EXPECT_EQ(blobToString(model->pageImage(1, Model::DiffuseMap)), testing::tinyPng());
+        EXPECT_EQ(opened->meta().get("Info/Comment"), "a test project");
+        EXPECT_EQ(opened->path(), path);
+        EXPECT_FALSE(opened->isModified(true));
+    }
+}
+
+TEST_F(ProjectArchive, UnknownVersionIsRefusedAndNothingIsWritten)
+{
+    auto workspace = testing::makeProject();
+    const std::string path = folder / "p.obz";
+    for (const char* version : {"3.0.0", "1.2", "2.3.0", "1.9.0"}) {
+        try {
+            saveProject(workspace, path, version);
+            FAIL() << version;
+        } catch (const invalid_parameter& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Unsupported project version: ") + version);
+        }
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(ProjectArchive, RoundTripKeepsDocumentEntriesAndPages)
+{
+    if (!haveTool("xmllint") || !haveTool("unzip") || !haveTool("python3") || !haveTool("cmp"))
+        GTEST_SKIP() << "xmllint, unzip, python3 and cmp are needed (packages libxml2-utils, unzip, python3, diffutils)";
+    const std::string a = folder / "a.obz", b = folder / "b.obz";
+    saveProject(projectWithMaps(), a);
+    saveProject(loadProject(a), b);
+    EXPECT_EQ(canonicalDoc(a, folder / "a.xml"), canonicalDoc(b, folder / "b.xml"));
+    for (const std::string& archive : {a, b}) {
+        EXPECT_EQ(std::system(("unzip -tq '" + archive + "' >/dev/null").c_str()), 0);
+        const std::string listing = shellOutput(
+            "python3 -c \"import zipfile,sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
+            "print(i.filename, i.compress_type)\" '" + archive + "'");
+        EXPECT_EQ(listing, "doc.xml 8\nmodel0.ply 8\nmodel0_0_0.png 0\nmodel0_0_1.png 0\nmodel0_1.png 0\n");
+    }
+    std::ofstream(folder / "page.png", std::ios::binary) << testing::tinyPng();
+    std::ofstream(folder / "b_page.png", std::ios::binary) << entry(b, "model0_0_1.png");
+    EXPECT_EQ(std::system(("cmp -s '" + (folder / "page.png") + "' '" + (folder / "b_page.png") + "'").c_str()), 0);
+}
+
+TEST_F(ProjectArchive, OldVersionsNameTheMapsTheyLeaveOut)
+{
+    ::testing::internal::CaptureStderr();
+    saveProject(projectWithMaps(), folder / "old.obz", "1.5.0");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Warning: a project of version 1.5.0 leaves out the texture maps delighting/shadow"),
+              std::string::npos)
+        << err;
+    ::testing::internal::CaptureStderr();
+    saveProject(projectWithMaps(), folder / "new.obz", "1.6.0");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(firstModel(loadProject(folder / "new.obz"))->texture(Model::DelightingShadowMap));
+}
+
+TEST_F(ProjectArchive, PageOfUnknownFormatFailsTheSaveAndKeepsTheOldFile)
+{
+    const std::string path = folder / "p.obz";
+    saveProject(testing::makeProject(), path);
+    const std::string before = readFile(path);
+    auto workspace = testing::makeProject();
+    firstModel(workspace)->setPageImage(1, blobFromString("not an image"), Model::DiffuseMap);
+    EXPECT_THROW(saveProject(workspace, path), std::runtime_error);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(ProjectArchive, StaleTemporaryFileIsReplaced)
+{
+    const std::string path = folder / "p.obz";
+    std::ofstream(path + ".tmp") << "left over from a crash";
+    saveProject(testing::makeProject(), path);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(firstModel(loadProject(path)));
+}
+
+// A progress that kills its own process at its n-th report or checkpoint.
+class KillingProgress : public ProgressCallback {
+public:
+    explicit KillingProgress(int at) : at_(at) {}
+    void progress(double) const override { tick(); }
+    void checkpoint() const override { tick(); }
+
+private:
+    void tick() const
+    {
+        if (++count_ == at_) ::raise(SIGKILL);
+    }
+    int at_;
+    mutable int count_ = 0;
+};
+
+TEST_F(ProjectArchive, SaveKilledMidwayLeavesThePreviousProject)
+{
+    const std::string path = folder / "p.obz";
+    saveProject(testing::makeProject(), path);
+    const std::string before = readFile(path);
+    int killed = 0;
+    for (int at = 1; at <= 12; ++at) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                auto workspace = projectWithMaps();
+                TaskSaveProjectParams params;
+                params.path = path;
+                TaskSaveProject task(params);
+                task.runDocument(workspace, KillingProgress(at));
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+            ++killed;
+            EXPECT_EQ(readFile(path), before) << "killed at report " << at;
+            EXPECT_TRUE(firstModel(loadProject(path)));
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break; // the save completed before the n-th report
+        }
+    }
+    EXPECT_GE(killed, 3);
+    // The next save does not trip over what the killed ones left.
+    saveProject(projectWithMaps(), path);
+    EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
+}
+
+// ---- hostile archives ----
+
+// Runs the load in a child process under a time and memory limit; returns
+// the child's message ("" for success) or "crashed".
+std::string loadInChild(const std::string& path, const std::string& scratch)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);
+#if !defined(__SANITIZE_ADDRESS__)
+        // Under the address sanitizer the address space is its shadow map;
+        // the entry size check keeps the allocations small there all the same.
+        const rlimit limit{1u << 30, 1u << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        std::string message;
+        try {
+            loadProject(path);
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        std::ofstream(scratch) << message;
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return "crashed";
+    return readFile(scratch);
+}
+
+std::string archiveWith(const std::string& path, const std::string& doc,
+                        const std::vector<std::pair<std::string, std::string>>& entries = {})
+{
+    ZipWriter zip;
+    zip.create(path);
+    zip.writeFile("doc.xml", doc, true);
+    for (const auto& [name, data] : entries) zip.writeFile(name, data, false);
+    zip.close();
+    return path;
+}
+
+// Sets the size fields of every header of the archive to 4 GiB - 16.
+void inflateDeclaredSizes(const std::string& path)
+{
+    std::string bytes = readFile(path);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    for (size_t i = 0; i + 4 < bytes.size(); ++i) {
+        if (bytes.compare(i, 4, "PK\x03\x04") == 0) put32(i + 22, 0xfffffff0u);
+        if (bytes.compare(i, 4, "PK\x01\x02") == 0) put32(i + 24, 0xfffffff0u);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(ProjectArchive, HostileArchivesFailWithClearErrors)
+{
+    const std::string frameModel =
+        "<document version=\"2.2.0\"><chunks next_id=\"1\"><chunk id=\"0\" label=\"c\"><frames next_id=\"1\">"
+        "<frame id=\"0\"><model id=\"%ID%\"><mesh path=\"%MESH%\"/><textures next_id=\"1\"><texture id=\"0\" "
+        "type=\"diffuse\"><page id=\"%PAGE%\" path=\"p.png\"/></texture></textures></model></frame></frames>"
+        "</chunk></chunks></document>";
+    auto doc = [&](const std::string& id, const std::string& mesh, const std::string& page) {
+        std::string d = frameModel;
+        d = std::regex_replace(d, std::regex("%ID%"), id);
+        d = std::regex_replace(d, std::regex("%MESH%"), mesh);
+        return std::regex_replace(d, std::regex("%PAGE%"), page);
+    };
+    struct Case {
+        std::string name;
+        std::string doc;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string expected; // a prefix of the message
+    };
+    const std::vector<Case> cases = {
+        {"parent", doc("0", "../../etc/passwd", "0"), {}, "Can't find file: ../../etc/passwd"},
+        {"absolute", doc("0", "/etc/passwd", "0"), {}, "Can't find file: /etc/passwd"},
+        {"model id", doc("99999999999", "m.ply", "0"), {}, "Invalid model.id: 99999999999"},
+        {"page id", doc("0", "m.ply", "-5"), {}, "Invalid page.id: -5"},
+        {"root", "<project version=\"2.2.0\"/>", {}, "Invalid project file"},
+        {"version", "<document version=\"2.4.0\"/>", {}, "Unsupported project version"},
+        {"component", "<document version=\"2.2.0\"><chunks><chunk id=\"0\"><models next_id=\"1\"><model id=\"0\" "
+                      "component_id=\"7\"/></models></chunk></chunks></document>",
+         {},
+         "Invalid asset.component_id: 7"},
+        {"frame id", "<document version=\"2.2.0\"><chunks><chunk id=\"0\"><frames><frame id=\"-7\"/></frames>"
+                     "</chunk></chunks></document>",
+         {},
+         "Invalid frame.id: -7"},
+        {"mesh data", doc("0", "m.ply", "0"), {{"m.ply", std::string(64, 'x')}, {"p.png", testing::tinyPng()}},
+         "Can't load model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = archiveWith(folder / (c.name + ".obz"), c.doc, c.entries);
+        const std::string message = loadInChild(path, folder / "message.txt");
+        EXPECT_EQ(message.compare(0, c.expected.size(), c.expected), 0) << message;
+    }
+    const std::string huge = archiveWith(folder / "huge.obz", doc("0", "m.ply", "0"),
+                                         {{"m.ply", "x"}, {"p.png", testing::tinyPng()}});
+    inflateDeclaredSizes(huge);
+    const std::string message = loadInChild(huge, folder / "message.txt");
+    EXPECT_EQ(message.compare(0, 19, "Invalid entry size:"), 0) << message;
+}
+
+// ---- project folders ----
+
+TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
+{
+    if (!haveTool("xmllint") || !haveTool("unzip") || !haveTool("cmp"))
+        GTEST_SKIP() << "xmllint, unzip and cmp are needed (packages libxml2-utils, unzip, diffutils)";
+    const std::string a = folder / "a.cvx", b = folder / "b.cvx", c = folder / "c.obz", d = folder / "d.cvx";
+    saveProject(projectWithMaps(), a);
+    auto opened = loadProject(a);
+    EXPECT_FALSE(opened->isReadOnly());
+    saveProject(opened, b);
+    for (const char* archive : {"project.zip", "0/chunk.zip", "0/0/frame.zip"}) {
+        SCOPED_TRACE(archive);
+        const std::string pa = folder / (std::string("a.files/") + archive);
+        const std::string pb = folder / (std::string("b.files/") + archive);
+        EXPECT_EQ(canonicalDoc(pa, folder / "x.xml"), canonicalDoc(pb, folder / "y.xml"));
+        EXPECT_EQ(std::system(("unzip -tq '" + pa + "' >/dev/null").c_str()), 0);
+    }
+    // Through a single-file archive and back into a folder.
+    EXPECT_TRUE(firstModel(loadProject(b))->texture(Model::DelightingShadowMap)) << "b";
+    saveProject(loadProject(b), c);
+    EXPECT_TRUE(firstModel(loadProject(c))->texture(Model::DelightingShadowMap)) << "c";
+    saveProject(loadProject(c), d);
+    const auto model = firstModel(loadProject(d));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->pageIndexes(Model::DiffuseMap), (std::set<size_t>{0, 1}));
+    EXPECT_TRUE(model->texture(Model::DelightingShadowMap));
+    EXPECT_EQ(canonicalDoc(folder / "a.files/project.zip", folder / "x.xml"),
+              canonicalDoc(folder / "d.files/project.zip", folder / "y.xml"));
+}
+
+TEST_F(ProjectArchive, DocumentPathsMustStayInsideTheProject)
+{
+    // A project whose documents name places outside its folder.
+    const std::string project = folder / "p.cvx";
+    saveProject(testing::makeProject(), project);
+    const std::string victim = folder / "victim";
+    fs::create_directories(victim + "/0");
+    std::ofstream(victim + "/keep.txt") << "keep";
+    struct Case {
+        std::string archive, from, to, expected;
+    };
+    const std::vector<Case> cases = {
+        {"project.zip", "path=\"0/chunk.zip\"", "path=\"../victim/0/chunk.zip\"", "Invalid chunk.path: "},
+        {"project.zip", "path=\"0/chunk.zip\"", "path=\"/tmp/elsewhere/chunk.zip\"", "Invalid chunk.path: "},
+        {"0/chunk.zip", "path=\"0/frame.zip\"", "path=\"../../victim/frame.zip\"", "Invalid frame.path: "},
+        {"0/0/frame.zip", "path=\"model/model.zip\"", "path=\"../../../victim/model.zip\"", "Invalid model.path: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        const std::string copy = folder / "copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy(folder / "p.files", copy + "/p.files", fs::copy_options::recursive);
+        fs::copy(project, copy + "/p.cvx");
+        const std::string archive = copy + "/p.files/" + c.archive;
+        std::string docText = entry(archive, "doc.xml");
+        const size_t at = docText.find(c.from);
+        ASSERT_NE(at, std::string::npos) << docText;
+        docText.replace(at, c.from.size(), c.to);
+        {
+            ZipWriter zip;
+            zip.create(archive);
+            zip.writeFile("doc.xml", docText, true);
+            zip.close();
+        }
+        try {
+            auto w = loadProject(copy + "/p.cvx");
+            w->save();
+            FAIL() << "opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).compare(0, c.expected.size(), c.expected), 0) << e.what();
+        }
+        EXPECT_EQ(readFile(victim + "/keep.txt"), "keep");
+        EXPECT_TRUE(fs::exists(victim + "/0"));
+        EXPECT_FALSE(fs::exists(victim + "/frame.zip"));
+    }
+}
+
+// A chunk saved to a new place whose frames are unchanged must carry its
+// frame archives along: the chunk names them there.
+TEST_F(ProjectArchive, MovedChunkWritesItsFrameArchives)
+{
+    const std::string a = folder / "a.cvx";
+    saveProject(testing::makeProject(), a);
+    auto opened = loadProject(a);
+    const auto chunk = opened->loadedChunks().front();
+    chunk->loadedFrames();
+    chunk->save(folder / "moved/0/chunk.zip");
+    EXPECT_TRUE(fs::exists(folder / "moved/0/0/frame.zip"));
+}
+
+} // namespace
+} // namespace omb
