@@ -67,45 +67,6 @@ bool samePages(const PageImages& a, const PageImages& b)
     return true;
 }
 
-// Luminance correlation with the shading and the error against the albedo
-// after the best single gain, over the covered texels.
-struct Quality {
-    double correlation = 0.0;
-    double error = 0.0;
-};
-
-Quality measure(const PageImages& texture, const delighttest::SyntheticScene& scene)
-{
-    double n = 0, sl = 0, ss = 0, sll = 0, sss = 0, sls = 0, ta = 0, tt = 0, aa = 0;
-    for (const auto& [page, image] : texture) {
-        const std::vector<uint8_t>& covered = scene.covered.at(page);
-        const typed_image<float>& albedo = scene.albedo.at(page);
-        const typed_image<float>& shading = scene.shading.at(page);
-        for (uint64_t i = 0; i < image.width() * image.height(); ++i) {
-            if (!covered[i]) continue;
-            const float* t = image.data() + 3 * i;
-            const float* a = albedo.data() + 3 * i;
-            const double l = 0.21 * t[0] + 0.72 * t[1] + 0.07 * t[2], s = shading.data()[3 * i];
-            n += 1;
-            sl += l;
-            ss += s;
-            sll += l * l;
-            sss += s * s;
-            sls += l * s;
-            for (int k = 0; k < 3; ++k) {
-                ta += double(t[k]) * a[k];
-                tt += double(t[k]) * t[k];
-                aa += double(a[k]) * a[k];
-            }
-        }
-    }
-    Quality q;
-    q.correlation = (sls / n - sl / n * ss / n) / std::sqrt((sll / n - sl / n * sl / n) * (sss / n - ss / n * ss / n));
-    const double gain = ta / tt;
-    q.error = std::sqrt((gain * gain * tt - 2 * gain * ta + aa) / aa);
-    return q;
-}
-
 } // namespace
 
 TEST(DelightingFlow, RemovesKnownShading)
@@ -119,10 +80,10 @@ TEST(DelightingFlow, RemovesKnownShading)
     const delighttest::RoundedBox box = delighttest::makeRoundedBox(16, 0.6f);
     const delighttest::SyntheticScene scene = delighttest::makeSyntheticScene(box, 256, 7, 6, 0.6f);
     const PageImages input = quantised(scene.lit);
-    const Quality before = measure(input, scene);
+    const delighttest::Quality before = delighttest::measure(input, scene);
     for (const bool multi : {false, true}) {
         const FlowRun run = runFlow(input, box.mesh, multi);
-        const Quality after = measure(run.out, scene);
+        const delighttest::Quality after = delighttest::measure(run.out, scene);
         std::cout << (multi ? "multi" : "single") << "-colour: shading correlation " << before.correlation << " -> "
                   << after.correlation << ", gain-free albedo error " << before.error << " -> " << after.error
                   << std::endl;

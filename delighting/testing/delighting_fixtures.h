@@ -211,6 +211,46 @@ inline SyntheticScene makeSyntheticScene(const RoundedBox& box, uint64_t size, u
     return scene;
 }
 
+// How much shading a texture still carries: the correlation of its luminance
+// with the known shading, and its error against the albedo after the best
+// single gain (relative to the albedo), over the covered texels.
+struct Quality {
+    double correlation = 0.0;
+    double error = 0.0;
+};
+
+inline Quality measure(const PageImages& texture, const SyntheticScene& scene)
+{
+    double n = 0, sl = 0, ss = 0, sll = 0, sss = 0, sls = 0, ta = 0, tt = 0, aa = 0;
+    for (const auto& [page, image] : texture) {
+        const std::vector<uint8_t>& covered = scene.covered.at(page);
+        const typed_image<float>& albedo = scene.albedo.at(page);
+        const typed_image<float>& shading = scene.shading.at(page);
+        for (uint64_t i = 0; i < image.width() * image.height(); ++i) {
+            if (!covered[i]) continue;
+            const float* t = image.data() + 3 * i;
+            const float* a = albedo.data() + 3 * i;
+            const double l = 0.21 * t[0] + 0.72 * t[1] + 0.07 * t[2], s = shading.data()[3 * i];
+            n += 1;
+            sl += l;
+            ss += s;
+            sll += l * l;
+            sss += s * s;
+            sls += l * s;
+            for (int k = 0; k < 3; ++k) {
+                ta += double(t[k]) * a[k];
+                tt += double(t[k]) * t[k];
+                aa += double(a[k]) * a[k];
+            }
+        }
+    }
+    Quality q;
+    q.correlation = (sls / n - sl / n * ss / n) / std::sqrt((sll / n - sl / n * sl / n) * (sss / n - ss / n * ss / n));
+    const double gain = ta / tt;
+    q.error = std::sqrt((gain * gain * tt - 2 * gain * ta + aa) / aa);
+    return q;
+}
+
 // A progress callback that records what it is told and can cancel.
 class RecordingProgress : public ProgressCallback {
 public:
@@ -219,6 +259,7 @@ public:
     mutable std::vector<std::pair<double, double>> subranges;
     // Throw aborted at this checkpoint call (counting from 1); 0: never.
     uint64_t cancelAt = 0;
+    // Checkpoint calls so far.
     mutable uint64_t checkpoints = 0;
 
     void progress(double percent) const override { values.push_back(percent); }
@@ -231,7 +272,8 @@ public:
     void setStatus(const char* text) const override { statuses.emplace_back(text); }
     void checkpoint() const override
     {
-        if (cancelAt && ++checkpoints >= cancelAt) throw aborted();
+        ++checkpoints;
+        if (cancelAt && checkpoints >= cancelAt) throw aborted();
     }
 };
 

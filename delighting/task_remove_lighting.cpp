@@ -1,0 +1,194 @@
+#include "delighting/task_remove_lighting.h"
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/parallelism.h"
+#include "base/values/data_type.h"
+#include "delighting/engine/delighting_flow.h"
+#include "document/chunk.h"
+#include "document/frame.h"
+#include "document/mesh/mesh_model.h"
+#include "document/null_object.h"
+#include "image/channel_ops.h"
+#include "image/convert.h"
+#include "image/io/image_format.h"
+
+namespace omb {
+namespace {
+
+std::shared_ptr<MeshModel> activeModelOf(const Frame& frame)
+{
+    return std::dynamic_pointer_cast<MeshModel>(frame.activeAsset(MeshModel::kTypeIndex));
+}
+
+bool hasDiffusePages(const MeshModel& model)
+{
+    return model.texture(Model::DiffuseMap) && !model.pageIndexes(Model::DiffuseMap).empty();
+}
+
+void replaceAll(std::string& text, const std::string& field, const std::string& value)
+{
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+        text.replace(at, field.size(), value);
+}
+
+// The fields of the path template that the frame and its chunk give values
+// to ("{chunklabel}", "{frame}", the frame's 1-based position); others stay
+// as written.
+std::string expandPathTemplate(const std::string& path, const Frame& frame, const Chunk& chunk)
+{
+    if (path.find('{') == std::string::npos) return path;
+    std::string text = path;
+    replaceAll(text, "{chunklabel}", chunk.label());
+    replaceAll(text, "{frame}", std::to_string(chunk.frameIndex(frame.key()) + 1));
+    return text;
+}
+
+// The ambient-occlusion map as one float channel: the mean of its red, green
+// and blue after linearising the 8-bit samples with powf(i / 255, 2.2); the
+// engine reads that mean and nothing else of the map.
+std::shared_ptr<typed_image<float>> loadOcclusion(const std::string& path)
+{
+    const typed_image<uint8_t> rgb(
+        readImageFile(path, ChannelLayout::fromPreset(ChannelLayout::PresetRGB), DataType8u));
+    if (rgb.empty()) throw file_io_error("Can't load image: " + path);
+    float linear[256];
+    for (int i = 0; i < 256; ++i) linear[i] = std::pow(static_cast<float>(i) / 255.0f, 2.2f);
+    auto mean = std::make_shared<typed_image<float>>(rgb.width(), rgb.height(), 1);
+    mean->setChannelLayout(ChannelLayout::fromPreset(ChannelLayout::PresetGrey));
+    const int64_t r = rgb.role(ChannelRed), g = rgb.role(ChannelGreen), b = rgb.role(ChannelBlue);
+    const auto rows = static_cast<int64_t>(rgb.height());
+#pragma omp parallel for schedule(static) if (threadParallelism() && rows > 64)
+    for (int64_t y = 0; y < rows; ++y) {
+        const uint8_t* p = rgb.row(static_cast<uint64_t>(y));
+        float* out = mean->row(static_cast<uint64_t>(y));
+        for (uint64_t x = 0; x < rgb.width(); ++x, p += rgb.channels())
+            out[x] = (linear[p[r]] + linear[p[g]] + linear[p[b]]) / 3.0f;
+    }
+    return mean;
+}
+
+void checkRange(double value, const char* what)
+{
+    if (!(value >= 0.0 && value <= 4.0))
+        throw invalid_parameter(std::string(what) + " should be in range [0, 4], got " + std::to_string(value));
+}
+
+} // namespace
+
+void TaskRemoveLighting::checkParameters(const Params& params)
+{
+    checkRange(params.internal_blur, "Internal blur");
+    checkRange(params.mesh_noise_suppression, "Mesh normals noise suppression strength");
+}
+
+bool TaskRemoveLighting::canRunOnFrame(const std::shared_ptr<Frame>& frame)
+{
+    if (!frame) return false;
+    const std::shared_ptr<MeshModel> model = activeModelOf(*frame);
+    return model && hasDiffusePages(*model);
+}
+
+void TaskRemoveLighting::applyToFrame(const std::shared_ptr<Frame>& frame, const ProgressCallback& progress)
+{
+    if (!frame) throw null_frame();
+    const std::shared_ptr<MeshModel> model = activeModelOf(*frame);
+    if (!model) throw null_model();
+    const MeshPtr mesh = model->model();
+    if (!mesh) throw null_mesh();
+    if (mesh->faces.empty()) throw permanent_error("Empty mesh");
+    if (mesh->texFaces.empty()) throw permanent_error("Empty UV mesh");
+    if (!hasDiffusePages(*model)) throw null_texture();
+    const std::shared_ptr<Chunk> chunk = frame->chunk();
+    if (!chunk) throw null_chunk();
+    checkParameters(params_);
+
+    std::cout << "Model: " << mesh->faces.size() << " faces, " << mesh->vertices.size() << " vertices" << std::endl;
+
+    // ---- preprocessing: every page as float RGB, its alpha kept aside ----
+    progress.setStatus("Preprocessing textures...");
+    progress.setSubrange(0, 20);
+    const std::set<size_t> indexes = model->pageIndexes(Model::DiffuseMap);
+    std::map<uint64_t, ImageBlob> originals;
+    std::map<uint64_t, typed_image<uint8_t>> alphas;
+    PageImages pages;
+    {
+        StageProgress counter(indexes.size(), "");
+        for (const size_t index : indexes) {
+            const auto page = static_cast<uint64_t>(index);
+            progress.progress(counter.step());
+            progress.checkpoint();
+            const ImageBlob blob = model->pageImage(page, Model::DiffuseMap);
+            const any_image stored = decodeImageBlob(blob);
+            std::cout << "Texture page size: " << stored.width() << "x" << stored.height() << "x"
+                      << stored.channels() << "x" << DataTypeInfo(stored.dataType()).shortName << std::endl;
+            const typed_image<uint8_t> display = chunk->adjustImage(stored);
+            typed_image<float> rgb(image_convert(display, display.channelLayout(), DataType32f));
+            if (stored.hasRole(ChannelAlpha))
+                alphas.emplace(page, typed_image<uint8_t>(image_convert(
+                                         stored, ChannelLayout::fromPreset(ChannelLayout::PresetAlpha), DataType8u)));
+            originals.emplace(page, blob);
+            pages.emplace(page, rgb);
+        }
+    }
+    std::shared_ptr<typed_image<float>> occlusion;
+    if (!params_.ambient_occlusion_path.empty())
+        occlusion = loadOcclusion(expandPathTemplate(params_.ambient_occlusion_path, *frame, *chunk));
+
+    // ---- the engine ----
+    progress.setStatus("Removing lighting...");
+    progress.setSubrange(20, 80);
+    PageImages out;
+    {
+        DelightingContext ctx(&pages, occlusion, model, static_cast<float>(params_.ambient_occlusion_multiplier),
+                              static_cast<float>(params_.internal_blur),
+                              static_cast<float>(params_.mesh_noise_suppression), &progress);
+        ctx.consumable_pages = &pages;
+        if (params_.color_mode)
+            delightMultiColor(ctx, out);
+        else
+            delightSingleColor(ctx, out);
+    }
+    pages.clear();
+    occlusion.reset();
+
+    // ---- postprocessing: every page encoded before the first is replaced ----
+    progress.setStatus("Postprocessing textures...");
+    progress.setSubrange(80, 100);
+    std::vector<std::pair<uint64_t, ImageBlob>> encoded;
+    {
+        StageProgress counter(indexes.size(), "");
+        for (const size_t index : indexes) {
+            const auto page = static_cast<uint64_t>(index);
+            progress.progress(counter.step());
+            progress.checkpoint();
+            const auto it = out.find(page);
+            if (it == out.end()) throw std::runtime_error("Missing de-lit texture page " + std::to_string(page));
+            any_image result = image_convert(it->second, it->second.channelLayout(), DataType8u);
+            out.erase(it);
+            const auto alpha = alphas.find(page);
+            if (alpha != alphas.end()) {
+                result = image_merge_channels(result, alpha->second);
+                alphas.erase(alpha);
+            }
+            encoded.emplace_back(page, encodeImageBlob(result, ImageFormatNone));
+        }
+    }
+    progress.checkpoint();
+    size_t replaced = 0;
+    try {
+        for (; replaced < encoded.size(); ++replaced)
+            model->setPageImage(encoded[replaced].first, encoded[replaced].second, Model::DiffuseMap);
+    } catch (...) {
+        // All or nothing: the pages replaced so far take their old bytes back.
+        for (size_t i = 0; i < replaced; ++i)
+            model->setPageImage(encoded[i].first, originals.at(encoded[i].first), Model::DiffuseMap);
+        throw;
+    }
+}
+
+} // namespace omb
