@@ -19,7 +19,7 @@ public:
                   const ProgressCallback& progress) const override
     {
         // Draco entries need the Draco reader, which this build has not.
-        if (modelFormatFromPath(entryName) == ModelFormatDRC) return false;
+        if (int(modelFormatFromPath(entryName)) == 22) return false;
         ModelReaderPLY reader;
         return reader.parse(mesh, in, progress);
     }

@@ -27,10 +27,10 @@ constexpr int kFormatCount = int(sizeof kFormats / sizeof kFormats[0]);
 ModelFormat modelFormatFromPath(const std::string& path)
 {
     const std::string ext = fileExtensionLower(path);
-    if (ext.empty()) return ModelFormatNone;
+    if (ext.empty()) return ModelFormat::ModelFormatNone;
     for (int i = 0; i < kFormatCount; ++i)
         if (ext == kFormats[i].extension) return ModelFormat(i + 1);
-    return ModelFormatNone;
+    return ModelFormat::ModelFormatNone;
 }
 
 std::string modelFormatExtension(int code)

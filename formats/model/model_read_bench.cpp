@@ -96,7 +96,7 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--read") {
         Model model;
-        auto reader = createModelReader(modelFormatFromPath(argv[2]));
+        auto reader = createModelReader(int(modelFormatFromPath(argv[2])));
         if (!reader || !reader->read(model, argv[2], ProgressCallback())) return 1;
         std::cout << model.mesh()->vertices.size() << " vertices, " << model.mesh()->faces.size() << " faces, "
                   << model.texturePages(Model::DiffuseMap).size() << " pages" << std::endl;

@@ -39,9 +39,9 @@ void ModelReader::transformVertex(vector3<double>& p)
 std::unique_ptr<ModelReader> createModelReader(int code)
 {
     switch (code) {
-    case ModelFormatOBJ: return std::make_unique<ModelReaderOBJ>();
-    case ModelFormatPLY: return std::make_unique<ModelReaderPLY>();
-    case ModelFormatGLTF: return std::make_unique<ModelReaderGLTF>();
+    case int(ModelFormat::ModelFormatOBJ): return std::make_unique<ModelReaderOBJ>();
+    case int(ModelFormat::ModelFormatPLY): return std::make_unique<ModelReaderPLY>();
+    case int(ModelFormat::ModelFormatGLTF): return std::make_unique<ModelReaderGLTF>();
     default: return nullptr;
     }
 }

@@ -231,8 +231,8 @@ TEST(ModelReaderGLTF, MeshoptCompressedViews)
 TEST(ModelReaderGLTF, FilesAndFactory)
 {
     testing::TempFolder dir;
-    EXPECT_EQ(modelFormatFromPath("a.GLB"), ModelFormatGLTF);
-    auto reader = createModelReader(ModelFormatGLTF);
+    EXPECT_EQ(modelFormatFromPath("a.GLB"), ModelFormat::ModelFormatGLTF);
+    auto reader = createModelReader(int(ModelFormat::ModelFormatGLTF));
     ASSERT_NE(reader, nullptr);
     Model model;
     EXPECT_FALSE(reader->read(model, dir / "missing.glb", ProgressCallback()));

@@ -157,7 +157,7 @@ TEST(ModelReaderOBJ, MaterialLibrariesAndTexturesFromFilesAndArchives)
 
     Model fromFile;
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(createModelReader(modelFormatFromPath("M.OBJ"))->read(fromFile, dir / "m.obj", ProgressCallback()));
+    ASSERT_TRUE(createModelReader(int(modelFormatFromPath("M.OBJ")))->read(fromFile, dir / "m.obj", ProgressCallback()));
     std::string err = ::testing::internal::GetCapturedStderr();
     check(fromFile, err, false);
     EXPECT_NE(err.find("Error: Can't load texture: " + (dir / "bad.png")), std::string::npos) << err;

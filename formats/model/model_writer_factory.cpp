@@ -9,9 +9,9 @@ namespace omb {
 std::unique_ptr<ModelWriter> createModelWriter(int code)
 {
     switch (code) {
-    case ModelFormatOBJ: return std::make_unique<ModelWriterOBJ>();
-    case ModelFormatPLY: return std::make_unique<ModelWriterPLY>();
-    case ModelFormatGLTF: return std::make_unique<ModelWriterGLTF>();
+    case int(ModelFormat::ModelFormatOBJ): return std::make_unique<ModelWriterOBJ>();
+    case int(ModelFormat::ModelFormatPLY): return std::make_unique<ModelWriterPLY>();
+    case int(ModelFormat::ModelFormatGLTF): return std::make_unique<ModelWriterGLTF>();
     default: return nullptr;
     }
 }

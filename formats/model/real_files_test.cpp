@@ -23,7 +23,7 @@ const fs::path kData = OMB_TESTDATA_DIR;
 
 bool isModel(const fs::path& p)
 {
-    const int code = modelFormatFromPath(p.string());
+    const int code = int(modelFormatFromPath(p.string()));
     return code == 1 || code == 4 || code == 16;
 }
 
@@ -66,7 +66,7 @@ TEST(RealFiles, ValidModelsRead)
         for (const fs::path& file : modelsUnder(kData / sub)) {
             SCOPED_TRACE(file.string());
             Model model;
-            ASSERT_TRUE(createModelReader(modelFormatFromPath(file.string()))->read(model, file.string(), ProgressCallback()));
+            ASSERT_TRUE(createModelReader(int(modelFormatFromPath(file.string())))->read(model, file.string(), ProgressCallback()));
             long vertices, faces;
             statedCounts(file, vertices, faces);
             if (faces >= 0) EXPECT_EQ(long(model.mesh()->faces.size()), faces);
@@ -82,7 +82,7 @@ TEST(RealFiles, MalformedModelsFailCleanly)
         Model model;
         bool ok = false;
         try {
-            ok = createModelReader(modelFormatFromPath(file.string()))->read(model, file.string(), ProgressCallback());
+            ok = createModelReader(int(modelFormatFromPath(file.string())))->read(model, file.string(), ProgressCallback());
         } catch (const std::exception&) {
         }
         if (ok) model.repair();  // what the import does with what a reader accepted

@@ -102,14 +102,14 @@ TEST(TextureLoading, UdimLayout)
 
 TEST(ModelFormats, CodesExtensionsAndFactories)
 {
-    EXPECT_EQ(modelFormatFromPath("a/b.OBJ"), ModelFormatOBJ);
-    EXPECT_EQ(modelFormatFromPath("a.tar.obj"), ModelFormatOBJ);
-    EXPECT_EQ(modelFormatFromPath("x.dxf"), ModelFormatDXF);
-    EXPECT_EQ(modelFormatFromPath("x.b3dm"), ModelFormatB3DM);
-    EXPECT_EQ(modelFormatFromPath("x.osgt"), ModelFormatOSGT);
-    EXPECT_EQ(modelFormatFromPath("x.xml"), ModelFormatLandXML);
-    EXPECT_EQ(modelFormatFromPath("x.gltf"), ModelFormatNone);
-    EXPECT_EQ(modelFormatFromPath("x"), ModelFormatNone);
+    EXPECT_EQ(modelFormatFromPath("a/b.OBJ"), ModelFormat::ModelFormatOBJ);
+    EXPECT_EQ(modelFormatFromPath("a.tar.obj"), ModelFormat::ModelFormatOBJ);
+    EXPECT_EQ(modelFormatFromPath("x.dxf"), ModelFormat::ModelFormatDXF);
+    EXPECT_EQ(modelFormatFromPath("x.b3dm"), ModelFormat::ModelFormatB3DM);
+    EXPECT_EQ(modelFormatFromPath("x.osgt"), ModelFormat::ModelFormatOSGT);
+    EXPECT_EQ(modelFormatFromPath("x.xml"), ModelFormat::ModelFormatLandXML);
+    EXPECT_EQ(modelFormatFromPath("x.gltf"), ModelFormat::ModelFormatNone);
+    EXPECT_EQ(modelFormatFromPath("x"), ModelFormat::ModelFormatNone);
     EXPECT_EQ(modelFormatExtension(14), ".dxf");
     EXPECT_EQ(modelFormatName(14), "DXF 3DFace");
     EXPECT_EQ(modelFormatName(8), "DXF Polyline");
@@ -118,8 +118,8 @@ TEST(ModelFormats, CodesExtensionsAndFactories)
     for (int code : {1, 4}) EXPECT_NE(createModelReader(code), nullptr) << code;
     EXPECT_EQ(createModelWriter(0), nullptr);
     EXPECT_EQ(createModelWriter(24), nullptr);
-    EXPECT_EQ(createModelWriter(ModelFormatOBJ)->supportedFeatures(), 7013);
-    EXPECT_EQ(createModelWriter(ModelFormatPLY)->supportedFeatures(), 1767);
+    EXPECT_EQ(createModelWriter(int(ModelFormat::ModelFormatOBJ))->supportedFeatures(), 7013);
+    EXPECT_EQ(createModelWriter(int(ModelFormat::ModelFormatPLY))->supportedFeatures(), 1767);
 }
 
 } // namespace
