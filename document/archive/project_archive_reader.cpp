@@ -18,6 +18,7 @@
 #include "document/xml/chunk_element.h"
 #include "document/xml/chunk_settings_elements.h"
 #include "document/xml/elements.h"
+#include "document/xml/value_elements.h"
 #include "image/io/image_format.h"
 
 namespace omb {
@@ -288,13 +289,12 @@ void ProjectArchiveReader::readModel(const XmlElement& element, const std::share
     }
     std::map<int, std::shared_ptr<Texture>> oldForm;
     for (const XmlElement* t : textures) {
-        int type = 0;
-        textureTypeFromName(t->attribute("type", std::string("diffuse")), type);
-        const auto textureType = static_cast<Model::TextureType>(type);
+        Model::TextureType textureType = Model::DiffuseMap;
+        textureTypeFromName(t->attribute("type", std::string("diffuse")), textureType);
         std::shared_ptr<Texture> texture;
         std::vector<const XmlElement*> pages;
         if (t->hasAttribute("path")) {
-            auto& known = oldForm[type];
+            auto& known = oldForm[textureType];
             if (!known) known = model->addTexture(textureType);
             texture = known;
             pages.push_back(t);

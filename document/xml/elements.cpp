@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/fs/path.h"
+#include "base/text.h"
 #include "crs/coordinate_system.h"
 
 namespace omb {
@@ -26,9 +27,6 @@ std::string printfClassic(const char* format, double value)
         if (c == ',') c = '.';
     return out;
 }
-
-const char* const kTextureTypeNames[] = {"diffuse",           "normals",  "occlusion", "delighting/shadow",
-                                         "delighting/material", "displacement"};
 
 } // namespace
 
@@ -214,6 +212,32 @@ void writeBandLabels(const std::vector<std::string>& labels, XmlElement& parent)
     }
 }
 
+std::vector<std::string> withoutAlphaBands(std::vector<std::string> bands)
+{
+    std::erase_if(bands, [](const std::string& name) { return toLower(name) == "alpha"; });
+    return bands;
+}
+
+// ---- integer lists ----
+
+void parseIntList(const std::string& text, std::vector<int32_t>& out)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    int32_t v;
+    while (in >> v) out.push_back(v);
+}
+
+std::string formatIntList(const std::vector<int32_t>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) text += ' ';
+        text += std::to_string(values[i]);
+    }
+    return text;
+}
+
 // ---- region and matrices ----
 
 namespace {
@@ -274,24 +298,6 @@ XmlElement* writeTransformMatrix(XmlElement& parent, const matrix4x4<double>& m)
     XmlElement* element = parent.addChild("transform");
     element->setText(Variant(formatDoubles(m.m, 16)));
     return element;
-}
-
-// ---- texture types ----
-
-std::string textureTypeName(int type)
-{
-    if (type < 0 || type > 5) return std::string();
-    return kTextureTypeNames[type];
-}
-
-bool textureTypeFromName(const std::string& name, int& type)
-{
-    for (int i = 0; i < 6; ++i)
-        if (name == kTextureTypeNames[i]) {
-            type = i;
-            return true;
-        }
-    return false;
 }
 
 // ---- coordinate systems ----
