@@ -1,6 +1,7 @@
 #pragma once
 // The small value classes that travel inside a Variant as registered custom
-// types (vectors, matrices, a box, a viewpoint, compression settings); the
+// types (vectors, matrices, a box, a viewpoint, a projection, compression
+// settings, a palette); the
 // enumerations register through base/values/variant_enum.h.
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "base/values/variant.h"
 #include "base/values/variant_enum.h"
 #include "crs/coordinate_system.h"
+#include "document/ortho_projection.h"
+#include "document/palette.h"
 
 namespace omb {
 
@@ -61,5 +64,9 @@ struct VariantCustomType<CoordinateSystem> : VariantCustomTypeBase<CoordinateSys
 };
 template <>
 struct VariantCustomType<ImageCompression> : VariantCustomTypeBase<ImageCompression> {};
+template <>
+struct VariantCustomType<OrthoProjection> : VariantCustomTypeBase<OrthoProjection> {};
+template <>
+struct VariantCustomType<Palette> : VariantCustomTypeBase<Palette> {};
 
 } // namespace omb

@@ -472,9 +472,11 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
         EXPECT_EQ(canonicalDoc(pa, folder / "x.xml"), canonicalDoc(pb, folder / "y.xml"));
         EXPECT_EQ(std::system(("unzip -tq '" + pa + "' >/dev/null").c_str()), 0);
     }
-    for (const auto& e : fs::recursive_directory_iterator(folder / "b.files"))
-        if (e.path().extension() == ".zip")
+    for (const auto& e : fs::recursive_directory_iterator(folder / "b.files")) {
+        if (e.path().extension() == ".zip") {
             EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
+        }
+    }
     // Through a single-file archive and back into a folder.
     EXPECT_TRUE(firstModel(loadProject(b))->texture(Model::DelightingShadowMap)) << "b";
     saveProject(loadProject(b), c);
