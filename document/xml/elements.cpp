@@ -62,6 +62,16 @@ bool parseDoubles(const std::string& text, double* values, size_t count)
     return true;
 }
 
+std::vector<double> parseDoubleList(const std::string& text)
+{
+    std::vector<double> values;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v;
+    while (in >> v) values.push_back(v);
+    return values;
+}
+
 int32_t parseIntText(const std::string& text, int32_t fallback)
 {
     const char* p = text.c_str();

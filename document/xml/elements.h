@@ -31,6 +31,8 @@ std::string formatDoubles(const double* values, size_t count);
 // Reads count whitespace-separated numbers into values; false when fewer
 // could be read (the ones read stay stored).
 bool parseDoubles(const std::string& text, double* values, size_t count);
+// As many whitespace-separated numbers as parse, up to the first other text.
+std::vector<double> parseDoubleList(const std::string& text);
 // Leading decimal integer with optional sign; fallback when there is none.
 int32_t parseIntText(const std::string& text, int32_t fallback);
 // "true", "yes" and "1" are true; everything else false.
