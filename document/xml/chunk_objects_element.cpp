@@ -77,53 +77,6 @@ void writePartition(XmlElement& parent, const ComponentPartition& partition)
 
 } // namespace
 
-// ---- sensors ----
-
-void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
-{
-    if (!chunk || !context.includes(DocumentSection::Sensors)) return;
-    if (!element) {
-        const std::set<int> keys = chunk->sensorKeys(0);
-        if (!keys.empty()) chunk->removeSensors(keys);
-        return;
-    }
-    context.sensorKeys.clear();
-    const int nextId = intAttribute(*element, "next_id", -1);
-    if (nextId != -1) chunk->setNextSensorKey(nextId);
-    for (const XmlElement* e : element->findChildren("sensor")) {
-        const int id = requiredId(*e, "Missing sensor id");
-        auto sensor = chunk->sensor(id);
-        if (!sensor) sensor = chunk->addSensor(id, nullptr);
-        if (!sensor) throw std::runtime_error("Can't load sensor");
-        sensor->setLabel(e->attribute("label", std::string()));
-        PropertyMap properties;
-        readPropertyMap(*e, properties);
-        const auto film = properties.find("film");
-        sensor->setFilm(film != properties.end() && parseBoolText(film->second.toString()));
-        if (const XmlElement* m = e->findChild("meta")) sensor->assignMeta(readMetaData(m));
-        context.sensorKeys.insert(id);
-    }
-    const std::set<int> missing = missingKeys(chunk->sensorKeys(0), context.sensorKeys);
-    if (!missing.empty()) chunk->removeSensors(missing);
-}
-
-XmlElement* writeSensors(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
-{
-    if (!chunk || !context.includes(DocumentSection::Sensors)) return nullptr;
-    const auto sensors = chunk->sensors(0);
-    if (sensors.empty()) return nullptr;
-    XmlElement* element = parent.addChild("sensors");
-    element->setAttribute("next_id", std::to_string(chunk->nextSensorKey()));
-    for (const auto& sensor : sensors) {
-        XmlElement* e = element->addChild("sensor");
-        e->setAttribute("id", std::to_string(sensor->key()));
-        e->setAttribute("label", sensor->label());
-        if (sensor->isFilm()) writePropertyNode(*e, "film", true);
-        writeMetaData(e, sensor->meta());
-    }
-    return element;
-}
-
 // ---- components ----
 
 void readComponents(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
