@@ -14,6 +14,7 @@
 namespace omb {
 
 class AssetBase;
+class Camera;
 class Chunk;
 class Frame;
 
@@ -51,6 +52,16 @@ bool readFrame(DocumentWriteContext& context, const XmlElement* element, const s
                const std::string& basePath);
 bool writeFrame(DocumentWriteContext& context, XmlElement* element, const std::shared_ptr<Frame>& frame,
                 const std::string& basePath);
+
+// The cameras of a frame document: photos, vignetting and metadata. Photo
+// paths are stored relative to the frame archive at framePath (unless the
+// workspace asks for absolute paths or cloud mode is on) and read back
+// against it. A child naming no camera of the frame fails with "Invalid camera id".
+std::vector<std::shared_ptr<Camera>> readFrameCameras(DocumentWriteContext& context, const XmlElement* element,
+                                                      const std::shared_ptr<Frame>& frame, const std::string& framePath);
+// Nothing for a frame without cameras.
+XmlElement* writeFrameCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Frame>& frame,
+                              const std::string& framePath);
 
 // The chunk-level object lists.
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);

@@ -131,6 +131,10 @@ bool readFrame(DocumentWriteContext& context, const XmlElement* element, const s
     if (!chunk) return false;
     std::string shapesPath, contoursPath;
     for (const XmlElement* child : element->children()) {
+        if (child->name() == "cameras") {
+            readFrameCameras(context, child, frame, basePath);
+            continue;
+        }
         if (child->name() == "markers") {
             if (context.includes(DocumentSection::Markers)) readFrameMarkers(*child, frame);
             continue;
@@ -176,6 +180,7 @@ bool writeFrame(DocumentWriteContext& context, XmlElement* element, const std::s
     for (const auto& marker : frame->markers(0))
         for (const auto& key : marker->projectionKeys()) timed = timed || marker->projection(key).time != 0;
     if (timed) context.requireVersion({2, 3, 0});
+    writeFrameCameras(context, *element, frame, basePath);
     if (context.includes(DocumentSection::Markers)) writeFrameMarkers(*element, frame);
     auto relative = [&](const std::string& path) { return makeRelativePath(path, basePath, false); };
     for (const AssetPathKind& k : kAssetPaths) {
