@@ -15,6 +15,7 @@
 #include "document/marker_base.h"
 #include "document/sensor.h"
 #include "document/xml/chunk_element.h"
+#include "document/xml/calibration_elements.h"
 #include "document/xml/chunk_settings_elements.h"
 #include "document/xml/elements.h"
 
@@ -73,6 +74,79 @@ void writePartition(XmlElement& parent, const ComponentPartition& partition)
     if (!cameras.empty()) element->addChild("camera_ids")->setText(Variant(keyList(cameras)));
     if (!clouds.empty()) element->addChild("dense_cloud_ids")->setText(Variant(keyList(clouds)));
     for (const auto& child : partition.children) writePartition(*element, child);
+}
+
+
+bool allZero(const matrix3x3<double>& m)
+{
+    for (double v : m.m)
+        if (v != 0) return false; // a NaN counts as not zero
+    return true;
+}
+
+// The children of a "camera" element in document order; a later one wins.
+void readCameraChildren(const XmlElement& e, CameraBase& camera)
+{
+    for (const XmlElement* child : e.children()) {
+        const std::string& name = child->name();
+        if (name == "transform") {
+            camera.setTransform(readTransformMatrix(*child));
+        } else if (name == "rotation_covariance" || name == "location_covariance") {
+            matrix3x3<double> m;
+            if (!parseDoubles(child->text(), m.m, 9)) continue;
+            if (name == "rotation_covariance") camera.setRotationCovariance(m);
+            else camera.setLocationCovariance(m);
+        } else if (name == "calibration") {
+            camera.setCalibration(readCalibration(child));
+        } else if (name == "rolling_shutter") {
+            RollingShutter r;
+            if (const XmlElement* rotation = child->findChild("rotation")) {
+                matrix3x3<double> m = matrix3x3<double>::identity();
+                if (parseDoubles(rotation->text(), m.m, 9)) r.rotation = m;
+            }
+            if (const XmlElement* translation = child->findChild("translation")) {
+                double t[3] = {0, 0, 0};
+                if (parseDoubles(translation->text(), t, 3)) r.translation = {t[0], t[1], t[2]};
+            }
+            if (const auto sensor = camera.sensor()) sensor->setRollingShutterEnabled(true);
+            camera.setRollingShutter(r);
+        } else if (name == "orientation") {
+            camera.setOrientation(parseIntText(child->text(), 0));
+        } else if (name == "meta") {
+            camera.assignMeta(readMetaData(child));
+        }
+    }
+}
+
+void writeCameraChildren(const DocumentWriteContext& context, XmlElement& e, const CameraBase& camera)
+{
+    writeMetaData(&e, camera.meta());
+    if (camera.isMaster() && camera.isTransformSet()) {
+        writeTransformMatrix(e, camera.storedTransform());
+        if (const auto r = camera.rotationCovariance(); !allZero(r))
+            e.addChild("rotation_covariance", Variant(formatDoubles(r.m, 9)));
+        if (const auto l = camera.locationCovariance(); !allZero(l))
+            e.addChild("location_covariance", Variant(formatDoubles(l.m, 9)));
+    }
+    if (const auto sensor = camera.sensor()) {
+        if (sensor->type() == SensorTypeRpc) {
+            writeCalibration(&e, camera.calibration(), context.documentVersion);
+        } else {
+            const int32_t own = sensor->photoParams() & ~sensor->fixedParams();
+            if (own != 0 && camera.hasOwnCalibration()) {
+                Calibration c = camera.calibration();
+                c.copyParams(Calibration(c.type, c.width, c.height), ~own);
+                writeCalibration(&e, c, context.documentVersion);
+            }
+        }
+    }
+    if (const RollingShutter r = camera.rollingShutter(); !r.isZero()) {
+        XmlElement* rs = e.addChild("rolling_shutter");
+        rs->addChild("rotation", Variant(formatDoubles(r.rotation.m, 9)));
+        const double t[3] = {r.translation.x, r.translation.y, r.translation.z};
+        rs->addChild("translation", Variant(formatDoubles(t, 3)));
+    }
+    if (camera.orientation() != 0) e.addChild("orientation", Variant(std::to_string(camera.orientation())));
 }
 
 } // namespace
@@ -179,7 +253,7 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
             camera->setEnabled(boolAttribute(*e, "enabled", true));
             camera->setType(e->attribute("type", std::string()) == "keyframe" ? CameraBase::Keyframe
                                                                              : CameraBase::Regular);
-            if (const XmlElement* m = e->findChild("meta")) camera->assignMeta(readMetaData(m));
+            readCameraChildren(*e, *camera);
             camera->setGroup(group);
             context.cameraKeys.insert(id);
         }
@@ -208,7 +282,7 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
         if (!camera.label().empty()) e->setAttribute("label", camera.label());
         if (!camera.enabled()) e->setAttribute("enabled", std::string("false"));
         if (camera.type() == CameraBase::Keyframe) e->setAttribute("type", std::string("keyframe"));
-        writeMetaData(e, camera.meta());
+        writeCameraChildren(context, *e, camera);
     };
     for (const auto& group : groups) {
         XmlElement* g = element->addChild("group");

@@ -1,5 +1,6 @@
 #include "document/xml/elements.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,25 +51,53 @@ std::string formatDoubles(const double* values, size_t count)
     return out;
 }
 
+namespace {
+
+// Reads numbers separated by white space in the classic form, including
+// the "nan" and "inf" texts the writers give for such values. Stops at the
+// first text that does not start with a number (a number followed directly
+// by other text is taken, and ends the list). Calls take(value) per number
+// until it returns false; returns whether the end of the text was reached
+// without an unreadable piece.
+template <class Take>
+bool forEachNumber(const std::string& text, Take take)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) ++p;
+        if (p == end) return true;
+        const char* start = p;
+        if (*start == '+' && start + 1 < end && *(start + 1) != '-') ++start;
+        double v = 0;
+        const auto r = std::from_chars(start, end, v);
+        if (r.ec != std::errc()) return false; // not a number, or out of range
+        if (!take(v)) return true;
+        p = r.ptr;
+        if (p < end && !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) return false;
+    }
+}
+
+} // namespace
+
 bool parseDoubles(const std::string& text, double* values, size_t count)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    for (size_t i = 0; i < count; ++i) {
-        double v;
-        if (!(in >> v)) return false;
-        values[i] = v;
-    }
-    return true;
+    size_t n = 0;
+    if (count == 0) return true;
+    forEachNumber(text, [&](double v) {
+        values[n++] = v;
+        return n < count;
+    });
+    return n == count;
 }
 
 std::vector<double> parseDoubleList(const std::string& text)
 {
     std::vector<double> values;
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double v;
-    while (in >> v) values.push_back(v);
+    forEachNumber(text, [&](double v) {
+        values.push_back(v);
+        return true;
+    });
     return values;
 }
 

@@ -28,8 +28,9 @@ std::string formatDouble17(double value);
 std::string formatFloat9(float value);
 // Values separated by one blank, each as formatDouble17.
 std::string formatDoubles(const double* values, size_t count);
-// Reads count whitespace-separated numbers into values; false when fewer
-// could be read (the ones read stay stored).
+// Reads count whitespace-separated numbers (the "nan" and "inf" texts the
+// writers give included) into values; false when fewer could be read (the
+// ones read stay stored).
 bool parseDoubles(const std::string& text, double* values, size_t count);
 // As many whitespace-separated numbers as parse, up to the first other text.
 std::vector<double> parseDoubleList(const std::string& text);
