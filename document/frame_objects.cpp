@@ -57,6 +57,24 @@ void Camera::setVignetting(const Vignetting& vignetting)
     setModified(true, 0x20000);
 }
 
+void Camera::copyFrom(const Camera& other)
+{
+    if (&other == this) return;
+    copyMetaFrom(other);
+    std::shared_ptr<Photo> copy;
+    if (const auto photo = other.photo()) {
+        copy = std::make_shared<Photo>();
+        copy->setPath(photo->path());
+        copy->setCloudPath(photo->cloudPath());
+        copy->setLayer(photo->layer());
+        copy->setMeta(photo->meta());
+    }
+    const Vignetting vignetting = other.vignetting();
+    std::lock_guard lock(mutex());
+    photo_ = std::move(copy);
+    vignetting_ = vignetting;
+}
+
 // ---------------------------------------------------------------- Photo
 
 std::string Photo::path() const

@@ -59,6 +59,8 @@ public:
     Vignetting vignetting() const;
     // Stores a copy; reports 0x20000.
     void setVignetting(const Vignetting& vignetting);
+    // Metadata, a copy of the photo and the vignetting of another frame's camera.
+    void copyFrom(const Camera& other);
 
 protected:
     Camera(const std::shared_ptr<Frame>& frame, const std::shared_ptr<CameraBase>& base);
