@@ -71,7 +71,7 @@ int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
 {
     omp_set_num_threads(threads);
     const delighttest::RoundedBox box = delighttest::makeRoundedBox(n, 0.3f, pages);
-    const PageImages input = litPages(box, size);
+    PageImages input = litPages(box, size);
     std::shared_ptr<typed_image<float>> occlusion;
     if (ao) {
         // One channel, as the task hands it over (the mean of the map's
@@ -91,6 +91,7 @@ int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
     PageImages out;
     {
         DelightingContext ctx(&input, occlusion, box.mesh, 1.5f, 1.5f, 1.0f, &progress);
+        ctx.consumable_pages = &input; // as the task lets the engine release what it has read
         if (multi)
             delightMultiColor(ctx, out);
         else
