@@ -11,7 +11,11 @@
 #include "base/fs/path.h"
 #include "base/text.h"
 #include "crs/coordinate_operation_context.h"
+#include "document/asset_base.h"
+#include "document/camera_base.h"
 #include "document/chunk.h"
+#include "document/group.h"
+#include "document/marker_base.h"
 #include "document/detail/make_shared.h"
 #include "document/null_object.h"
 #include "document/processing_settings.h"
@@ -439,6 +443,126 @@ size_t Workspace::selectedChunkCount() const
 void Workspace::setChunksEnabled(const std::set<int>& keys, bool enabled)
 {
     for (const auto& c : chunks(keys)) c->setEnabled(enabled);
+}
+
+// ---- selected items of all chunks ----
+
+namespace {
+
+// Camera filter 68: selected regular cameras; marker filter 17: selected
+// regular markers; scale bars 1; camera groups 2 (selected); point clouds
+// and models with their own filters.
+constexpr int kSelectedCameras = 68;
+constexpr int kSelectedMarkers = 17;
+constexpr int kSelectedScalebars = 1;
+constexpr int kSelectedGroups = 2;
+constexpr int kSelectedPointClouds = 10;
+constexpr int kSelectedModels = 258;
+
+} // namespace
+
+size_t Workspace::selectedCameraCount()
+{
+    size_t n = 0;
+    for (const auto& c : loadedChunks()) n += c->cameraCount(kSelectedCameras);
+    return n;
+}
+
+size_t Workspace::selectedCameraGroupCount()
+{
+    size_t n = 0;
+    for (const auto& c : loadedChunks()) n += c->cameraGroups(kSelectedGroups).size();
+    return n;
+}
+
+size_t Workspace::selectedMarkerCount()
+{
+    size_t n = 0;
+    for (const auto& c : loadedChunks()) n += c->markerCount(kSelectedMarkers);
+    return n;
+}
+
+size_t Workspace::selectedScalebarCount()
+{
+    size_t n = 0;
+    for (const auto& c : loadedChunks()) n += c->scalebarCount(kSelectedScalebars);
+    return n;
+}
+
+size_t Workspace::selectedPointCloudCount()
+{
+    size_t n = 0;
+    for (const auto& c : loadedChunks()) n += c->assetCount(22, kSelectedPointClouds);
+    return n;
+}
+
+size_t Workspace::selectedModelCount()
+{
+    size_t n = 0;
+    for (const auto& c : loadedChunks()) n += c->assetCount(23, kSelectedModels);
+    return n;
+}
+
+void Workspace::setSelectedCamerasEnabled(bool enabled)
+{
+    if (selectedCameraCount() == 0) return;
+    for (const auto& c : loadedChunks())
+        for (const auto& camera : c->cameras(kSelectedCameras)) camera->setEnabled(enabled);
+}
+
+void Workspace::setSelectedMarkersEnabled(bool enabled)
+{
+    if (selectedMarkerCount() == 0) return;
+    for (const auto& c : loadedChunks())
+        for (const auto& marker : c->markers(kSelectedMarkers)) marker->setEnabled(enabled);
+}
+
+void Workspace::setSelectedPointCloudsEnabled(bool enabled)
+{
+    for (const auto& c : loadedChunks())
+        for (const auto& record : c->assets(22, kSelectedPointClouds)) record->setEnabled(enabled);
+}
+
+void Workspace::setSelectedModelsEnabled(bool enabled)
+{
+    for (const auto& c : loadedChunks())
+        for (const auto& record : c->assets(23, kSelectedModels)) record->setEnabled(enabled);
+}
+
+void Workspace::removeSelectedCameras()
+{
+    for (const auto& c : loadedChunks()) {
+        const std::set<int> keys = c->cameraKeys(kSelectedCameras);
+        if (!keys.empty()) c->removeCameras(keys, ProgressCallback());
+    }
+}
+
+void Workspace::removeSelectedMarkers()
+{
+    for (const auto& c : loadedChunks()) {
+        const std::set<int> keys = c->markerKeys(kSelectedMarkers);
+        if (!keys.empty()) c->removeMarkers(keys);
+    }
+}
+
+void Workspace::removeSelectedScalebars()
+{
+    for (const auto& c : loadedChunks()) {
+        const std::set<int> keys = c->scalebarKeys(kSelectedScalebars);
+        if (!keys.empty()) c->removeScalebars(keys);
+    }
+}
+
+void Workspace::moveSelectedMarkers(const std::shared_ptr<MarkerGroup>& group)
+{
+    if (const auto c = loadedActiveChunk())
+        for (const auto& marker : c->markers(kSelectedMarkers)) marker->setGroup(group);
+}
+
+void Workspace::moveSelectedScalebars(const std::shared_ptr<ScalebarGroup>& group)
+{
+    if (const auto c = loadedActiveChunk())
+        for (const auto& scalebar : c->scalebars(kSelectedScalebars)) scalebar->setGroup(group);
 }
 
 // ---- flags, metadata, grids ----

@@ -23,6 +23,8 @@ namespace omb {
 
 class Chunk;
 class CoordinateOperationContext;
+class MarkerGroup;
+class ScalebarGroup;
 
 // Change masks of the workspace-modified signal.
 namespace WorkspaceChange {
@@ -101,6 +103,24 @@ public:
     void moveSelectedChunks(const std::shared_ptr<Chunk>& target);
     size_t selectedChunkCount() const;
     void setChunksEnabled(const std::set<int>& keys, bool enabled);
+
+    // ---- the selected items of every chunk (each chunk is loaded)
+    size_t selectedCameraCount();
+    size_t selectedCameraGroupCount();
+    size_t selectedMarkerCount();
+    size_t selectedScalebarCount();
+    size_t selectedPointCloudCount();
+    size_t selectedModelCount();
+    void setSelectedCamerasEnabled(bool enabled);
+    void setSelectedMarkersEnabled(bool enabled);
+    void setSelectedPointCloudsEnabled(bool enabled);
+    void setSelectedModelsEnabled(bool enabled);
+    void removeSelectedCameras();
+    void removeSelectedMarkers();
+    void removeSelectedScalebars();
+    // Put the selected markers (scale bars) of the active chunk into the group.
+    void moveSelectedMarkers(const std::shared_ptr<MarkerGroup>& group);
+    void moveSelectedScalebars(const std::shared_ptr<ScalebarGroup>& group);
 
     // ---- flags, metadata and grids
     // The own flag; with includeChunks also any loaded chunk's (deep).

@@ -312,3 +312,31 @@ TEST(WorkspaceProject, ChunkObjectsAndMarkerProjectionsComeBack)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(Workspace, SelectedItemsOfAllChunks)
+{
+    auto w = Workspace::create();
+    auto a = w->addChunk();
+    auto b = w->addChunk();
+    auto ca = a->addCamera();
+    auto cb = b->addCamera();
+    b->addCamera();
+    ca->setSelected(true);
+    cb->setSelected(true);
+    EXPECT_EQ(w->selectedCameraCount(), 2u);
+    w->setSelectedCamerasEnabled(false);
+    EXPECT_FALSE(ca->enabled());
+    EXPECT_FALSE(cb->enabled());
+    w->removeSelectedCameras();
+    EXPECT_EQ(a->cameraCount(0), 0u);
+    EXPECT_EQ(b->cameraCount(0), 1u);
+    EXPECT_EQ(w->selectedCameraCount(), 0u);
+    w->setSelectedCamerasEnabled(true); // nothing selected: nothing changes
+    EXPECT_TRUE(b->cameras(0).front()->enabled());
+}
+
+} // namespace
+} // namespace omb

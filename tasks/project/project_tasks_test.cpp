@@ -15,7 +15,9 @@
 #include "base/io/zip_reader.h"
 #include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
+#include "document/archive/project_archive_reader.h"
 #include "document/asset_base.h"
+#include "document/camera_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/mesh/mesh_model.h"
@@ -421,6 +423,37 @@ TEST_F(ProjectArchive, HostileArchivesFailWithClearErrors)
     EXPECT_EQ(message.compare(0, 19, "Invalid entry size:"), 0) << message;
 }
 
+TEST_F(ProjectArchive, ContentTheArchiveCannotCarryFailsTheSave)
+{
+    auto workspace = testing::makeProject();
+    workspace->loadedChunks().front()->addCamera()->setLabel("IMG_1.JPG");
+    const std::string path = folder / "p.obz";
+    try {
+        saveProject(workspace, path);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Can't save cameras of chunk \"Chunk 1\" in a single-file project 2.2.0");
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(ProjectArchive, FramesAreAddedOnlyUpToWhatTheDocumentNames)
+{
+    auto workspace = Workspace::create();
+    auto chunk = workspace->addChunkWithKey(0);
+    ProjectArchiveReader reader(workspace);
+    EXPECT_TRUE(reader.frameAt(chunk, 1, 2));
+    EXPECT_EQ(chunk->frameCount(), 2u);
+    try {
+        reader.frameAt(chunk, 4000000000u, 2);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid frame index: 4000000000");
+    }
+    EXPECT_EQ(chunk->frameCount(), 2u);
+}
+
 // ---- project folders ----
 
 TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
@@ -439,6 +472,9 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
         EXPECT_EQ(canonicalDoc(pa, folder / "x.xml"), canonicalDoc(pb, folder / "y.xml"));
         EXPECT_EQ(std::system(("unzip -tq '" + pa + "' >/dev/null").c_str()), 0);
     }
+    for (const auto& e : fs::recursive_directory_iterator(folder / "b.files"))
+        if (e.path().extension() == ".zip")
+            EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
     // Through a single-file archive and back into a folder.
     EXPECT_TRUE(firstModel(loadProject(b))->texture(Model::DelightingShadowMap)) << "b";
     saveProject(loadProject(b), c);
