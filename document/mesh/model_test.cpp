@@ -36,7 +36,7 @@ any_image pattern(uint64_t w, uint64_t h, uint64_t c)
 std::string tiffInfo(const ImageBlob& b)
 {
     // A folder of this process: test runs of other builds share the temporary folder.
-    const testing::TempFolder folder;
+    const omb::testing::TempFolder folder;
     const std::string path = folder / "encoded_page.tif";
     std::ofstream(path, std::ios::binary) << blobToString(b);
     std::string out;
