@@ -15,8 +15,10 @@ namespace omb {
 
 class AssetBase;
 class Camera;
+class CameraBase;
 class Chunk;
 class Frame;
+class Sensor;
 
 bool readChunk(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
 // basePath: the chunk archive's path; empty writes no frame paths.
@@ -59,9 +61,25 @@ bool writeFrame(DocumentWriteContext& context, XmlElement* element, const std::s
 // against it. A child naming no camera of the frame fails with "Invalid camera id".
 std::vector<std::shared_ptr<Camera>> readFrameCameras(DocumentWriteContext& context, const XmlElement* element,
                                                       const std::shared_ptr<Frame>& frame, const std::string& framePath);
+// The camera of a plane of a camera's rig: a negative plane is the camera
+// itself. Throws "Null sensor" for a plane asked of a camera without sensor.
+std::shared_ptr<Camera> planeCamera(const Frame& frame, int key, int plane);
+// The "fiducials" of a frame camera: projections of its sensor's fiducial
+// marks. Throws "Null sensor" when the camera has no sensor.
+void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& camera);
 // Nothing for a frame without cameras.
 XmlElement* writeFrameCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Frame>& frame,
                               const std::string& framePath);
+
+// The attributes and children of one sensor (type, image size, properties,
+// calibrations, parameter masks, covariance, bands, vignetting, ...).
+void readSensorBody(DocumentWriteContext& context, const XmlElement& element, Sensor& sensor);
+void writeSensorBody(DocumentWriteContext& context, XmlElement& element, const Sensor& sensor);
+
+// One child of a "camera" element ("transform", "rotation_covariance",
+// "location_covariance", "calibration", "rolling_shutter", "orientation",
+// "meta") applied to the camera; false for a child of another name.
+bool readCameraChild(const XmlElement& child, CameraBase& camera);
 
 // The chunk-level object lists.
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);

@@ -84,39 +84,43 @@ bool allZero(const matrix3x3<double>& m)
     return true;
 }
 
-// The children of a "camera" element in document order; a later one wins.
-void readCameraChildren(const XmlElement& e, CameraBase& camera)
+} // namespace
+
+bool readCameraChild(const XmlElement& child, CameraBase& camera)
 {
-    for (const XmlElement* child : e.children()) {
-        const std::string& name = child->name();
-        if (name == "transform") {
-            camera.setTransform(readTransformMatrix(*child));
-        } else if (name == "rotation_covariance" || name == "location_covariance") {
-            matrix3x3<double> m;
-            if (!parseDoubles(child->text(), m.m, 9)) continue;
-            if (name == "rotation_covariance") camera.setRotationCovariance(m);
-            else camera.setLocationCovariance(m);
-        } else if (name == "calibration") {
-            camera.setCalibration(readCalibration(child));
-        } else if (name == "rolling_shutter") {
-            RollingShutter r;
-            if (const XmlElement* rotation = child->findChild("rotation")) {
-                matrix3x3<double> m = matrix3x3<double>::identity();
-                if (parseDoubles(rotation->text(), m.m, 9)) r.rotation = m;
-            }
-            if (const XmlElement* translation = child->findChild("translation")) {
-                double t[3] = {0, 0, 0};
-                if (parseDoubles(translation->text(), t, 3)) r.translation = {t[0], t[1], t[2]};
-            }
-            if (const auto sensor = camera.sensor()) sensor->setRollingShutterEnabled(true);
-            camera.setRollingShutter(r);
-        } else if (name == "orientation") {
-            camera.setOrientation(parseIntText(child->text(), 0));
-        } else if (name == "meta") {
-            camera.assignMeta(readMetaData(child));
+    const std::string& name = child.name();
+    if (name == "transform") {
+        camera.setTransform(readTransformMatrix(child));
+    } else if (name == "rotation_covariance" || name == "location_covariance") {
+        matrix3x3<double> m;
+        if (!parseDoubles(child.text(), m.m, 9)) return true;
+        if (name == "rotation_covariance") camera.setRotationCovariance(m);
+        else camera.setLocationCovariance(m);
+    } else if (name == "calibration") {
+        camera.setCalibration(readCalibration(&child));
+    } else if (name == "rolling_shutter") {
+        RollingShutter r;
+        if (const XmlElement* rotation = child.findChild("rotation")) {
+            matrix3x3<double> m = matrix3x3<double>::identity();
+            if (parseDoubles(rotation->text(), m.m, 9)) r.rotation = m;
         }
+        if (const XmlElement* translation = child.findChild("translation")) {
+            double t[3] = {0, 0, 0};
+            if (parseDoubles(translation->text(), t, 3)) r.translation = {t[0], t[1], t[2]};
+        }
+        if (const auto sensor = camera.sensor()) sensor->setRollingShutterEnabled(true);
+        camera.setRollingShutter(r);
+    } else if (name == "orientation") {
+        camera.setOrientation(parseIntText(child.text(), 0));
+    } else if (name == "meta") {
+        camera.assignMeta(readMetaData(&child));
+    } else {
+        return false;
     }
+    return true;
 }
+
+namespace {
 
 void writeCameraChildren(const DocumentWriteContext& context, XmlElement& e, const CameraBase& camera)
 {
@@ -253,7 +257,7 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
             camera->setEnabled(boolAttribute(*e, "enabled", true));
             camera->setType(e->attribute("type", std::string()) == "keyframe" ? CameraBase::Keyframe
                                                                              : CameraBase::Regular);
-            readCameraChildren(*e, *camera);
+            for (const XmlElement* child : e->children()) readCameraChild(*child, *camera);
             camera->setGroup(group);
             context.cameraKeys.insert(id);
         }

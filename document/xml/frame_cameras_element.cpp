@@ -30,17 +30,6 @@ std::string forwardSlashes(std::string path)
     return path;
 }
 
-// The camera of a plane of a rig: a negative plane is the camera itself.
-// Cameras form no rigs yet, so the only plane of a camera with a sensor is 0.
-std::shared_ptr<Camera> planeCamera(const Frame& frame, int key, int plane)
-{
-    auto camera = frame.camera(key);
-    if (!camera || plane < 0) return camera;
-    const auto base = camera->cameraBase();
-    if (!base || !base->sensor()) throw std::runtime_error("Null sensor");
-    return plane == 0 ? camera : nullptr;
-}
-
 std::shared_ptr<Camera> requiredPlaneCamera(const Frame& frame, int key, const XmlElement& element)
 {
     auto camera = planeCamera(frame, key, intAttribute(element, "plane", -1));
@@ -58,6 +47,39 @@ bool absolutePhotoPaths(const Frame& frame)
 }
 
 } // namespace
+
+// Cameras form no rigs yet, so the only plane of a camera with a sensor is 0.
+std::shared_ptr<Camera> planeCamera(const Frame& frame, int key, int plane)
+{
+    auto camera = frame.camera(key);
+    if (!camera || plane < 0) return camera;
+    const auto base = camera->cameraBase();
+    if (!base || !base->sensor()) throw std::runtime_error("Null sensor");
+    return plane == 0 ? camera : nullptr;
+}
+
+void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& camera)
+{
+    const auto base = camera.cameraBase();
+    const auto sensor = base ? base->sensor() : nullptr;
+    if (!sensor) throw std::runtime_error("Null sensor");
+    const auto chunk = frame.chunk();
+    std::set<int> fiducialKeys;
+    if (chunk)
+        for (const auto& marker : chunk->markers(0))
+            if (marker->sensor() == sensor) fiducialKeys.insert(marker->key());
+    const auto markers = frame.markersByKeys(fiducialKeys);
+    for (const XmlElement* fiducial : element.findChildren("fiducial")) {
+        const int id = intAttribute(*fiducial, "fiducial_id", -1);
+        if (id < 0 || static_cast<size_t>(id) >= markers.size()) continue;
+        MarkerProjection projection;
+        projection.x = static_cast<float>(doubleAttribute(*fiducial, "x", 0));
+        projection.y = static_cast<float>(doubleAttribute(*fiducial, "y", 0));
+        projection.pinned = true;
+        projection.valid = true;
+        markers[static_cast<size_t>(id)]->setProjection({Camera::kTypeIndex, camera.key()}, projection);
+    }
+}
 
 std::vector<std::shared_ptr<Camera>> readFrameCameras(DocumentWriteContext& context, const XmlElement* element,
                                                       const std::shared_ptr<Frame>& frame, const std::string& framePath)
@@ -90,28 +112,8 @@ std::vector<std::shared_ptr<Camera>> readFrameCameras(DocumentWriteContext& cont
             }
             camera->setPhoto(photo);
         }
-        for (const XmlElement* f : c->findChildren("fiducials")) {
-            const auto camera = requiredPlaneCamera(*frame, key, *f);
-            const auto base = camera->cameraBase();
-            const auto sensor = base ? base->sensor() : nullptr;
-            if (!sensor) throw std::runtime_error("Null sensor");
-            const auto chunk = frame->chunk();
-            std::set<int> fiducialKeys;
-            if (chunk)
-                for (const auto& marker : chunk->markers(0))
-                    if (marker->sensor() == sensor) fiducialKeys.insert(marker->key());
-            const auto markers = frame->markersByKeys(fiducialKeys);
-            for (const XmlElement* fiducial : f->findChildren("fiducial")) {
-                const int id = intAttribute(*fiducial, "fiducial_id", -1);
-                if (id < 0 || static_cast<size_t>(id) >= markers.size()) continue;
-                MarkerProjection projection;
-                projection.x = static_cast<float>(doubleAttribute(*fiducial, "x", 0));
-                projection.y = static_cast<float>(doubleAttribute(*fiducial, "y", 0));
-                projection.pinned = true;
-                projection.valid = true;
-                markers[static_cast<size_t>(id)]->setProjection({Camera::kTypeIndex, camera->key()}, projection);
-            }
-        }
+        for (const XmlElement* f : c->findChildren("fiducials"))
+            readCameraFiducials(*f, *frame, *requiredPlaneCamera(*frame, key, *f));
         for (const XmlElement* v : c->findChildren("vignetting"))
             requiredPlaneCamera(*frame, key, *v)->setVignetting(readVignetting(v));
         for (const XmlElement* m : c->findChildren("meta")) {

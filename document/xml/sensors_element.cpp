@@ -35,7 +35,9 @@ double number(const Variant& v)
     return Variant(v.toString()).toDouble();
 }
 
-void readSensorPlane(DocumentWriteContext& context, const XmlElement& e, Sensor& sensor)
+} // namespace
+
+void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& sensor)
 {
     sensor.setLabel(e.attribute("label", sensor.label()));
     int32_t type = sensor.type();
@@ -113,12 +115,16 @@ void readSensorPlane(DocumentWriteContext& context, const XmlElement& e, Sensor&
     sensor.setPixelSize(pixelWidth, pixelHeight);
 }
 
+namespace {
+
 void writeDoubleList(XmlElement& parent, const char* name, const std::vector<double>& values)
 {
     if (!values.empty()) parent.addChild(name, Variant(formatDoubles(values.data(), values.size())));
 }
 
-void writeSensorPlane(DocumentWriteContext& context, XmlElement& e, const Sensor& sensor)
+} // namespace
+
+void writeSensorBody(DocumentWriteContext& context, XmlElement& e, const Sensor& sensor)
 {
     const int32_t type = sensor.type();
     if (const std::string text = sensorTypeToString(type); !text.empty()) e.setAttribute("type", text);
@@ -170,8 +176,6 @@ void writeSensorPlane(DocumentWriteContext& context, XmlElement& e, const Sensor
     writeMetaData(&e, sensor.meta());
 }
 
-} // namespace
-
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
 {
     if (!chunk || !context.includes(DocumentSection::Sensors)) return;
@@ -195,7 +199,7 @@ void readSensors(DocumentWriteContext& context, const XmlElement* element, const
         if (!sensor) sensor = chunk->addSensor(id, nullptr);
         if (!sensor) throw std::runtime_error("Can't load sensor");
         sensor->setLabel(e->attribute("label", std::string()));
-        readSensorPlane(context, *e, *sensor);
+        readSensorBody(context, *e, *sensor);
         context.sensorKeys.insert(id);
     }
     std::set<int> missing;
@@ -213,7 +217,7 @@ XmlElement* writeSensors(DocumentWriteContext& context, XmlElement& parent, cons
         XmlElement* e = element->addChild("sensor");
         e->setAttribute("id", std::to_string(sensor->key()));
         e->setAttribute("label", sensor->label());
-        writeSensorPlane(context, *e, *sensor);
+        writeSensorBody(context, *e, *sensor);
     }
     return element;
 }

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "base/io/zip_writer.h"
+#include "base/xml/xml_io.h"
+#include "document/archive/project_archive_reader.h"
+#include "document/camera_base.h"
+#include "document/chunk.h"
+#include "document/frame.h"
+#include "document/frame_objects.h"
+#include "document/group.h"
+#include "document/sensor.h"
+#include "document/testing/temp_folder.h"
+#include "document/workspace/workspace.h"
+
+namespace omb {
+namespace {
+
+TEST(OlderPhotoMeta, NamesBecomeCurrentKeys)
+{
+    MetaData meta;
+    readOlderPhotoMeta(*parseXml("<meta><param name='flength' value='4.50'/><param name='exposure' value='0'/>"
+                                 "<param name='fnumber' value='-1'/><param name='iso' value='100'/>"
+                                 "<param name='orientation' value='0'/><param name='yaw_angle' value='-2.5'/>"
+                                 "<param name='roll_angle' value='0'/><param name='Custom/Key' value='x y'/>"
+                                 "<param name='Exif/Make' value='Other'/><param name='make' value='Maker'/>"
+                                 "<param name='model' value=''/></meta>"),
+                       meta);
+    EXPECT_EQ(meta.map(), (std::map<std::string, std::string>{{"Custom/Key", "x y"},
+                                                              {"Exif/FocalLength", "4.50"},
+                                                              {"Exif/ISOSpeedRatings", "100"},
+                                                              {"Exif/Make", "Maker"},
+                                                              {"MPF/YawAngle", "-2.5"}}));
+}
+
+class OlderCameras : public ::testing::Test {
+protected:
+    std::shared_ptr<Workspace> load(const std::string& doc)
+    {
+        const std::string path = folder / "old.obz";
+        ZipWriter zip;
+        zip.create(path);
+        zip.writeFile("doc.xml", doc, true);
+        zip.close();
+        auto workspace = Workspace::create();
+        ProjectArchiveReader reader(workspace);
+        reader.load(path, ProgressCallback());
+        return workspace;
+    }
+    std::string loadError(const std::string& doc)
+    {
+        try {
+            load(doc);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+    testing::TempFolder folder;
+};
+
+TEST_F(OlderCameras, CamerasSensorsAndPhotosOfAnOlderChunk)
+{
+    const std::string doc = R"(<document version="1.0.0"><chunk label="Old">
+        <sensors><sensor id="3" label="Body" type="frame"><resolution width="400" height="300"/>
+          <calibration class="initial" type="frame"><resolution width="400" height="300"/><fx>510</fx><fy>500</fy>
+          </calibration></sensor></sensors>
+        <cameras next_id="12">
+          <camera id="4" sensor_id="3" label="a.jpg"><transform>1 0 0 5 0 1 0 6 0 0 1 7 0 0 0 1</transform>
+            <frames><frame><image path="photos\a.jpg" layer="0"><meta><param name="make" value="M"/></meta></image>
+              <mask path="mask4.png"/></frame></frames></camera>
+          <group id="2" label="Flight" type="station">
+            <camera id="7" label="b.jpg" enabled="false"><resolution width="640" height="480"/>
+              <calibration class="user" type="frame"><resolution width="640" height="480"/><fy>600</fy></calibration>
+              <transform class="initial">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</transform><orientation>6</orientation>
+              <frames><frame><image path="/abs/b.jpg"/><meta><param name="model" value="FinePix REAL 3D W1"/>
+                <param name="flength" value="63/10"/></meta><image layer="1"/></frame></frames></camera>
+          </group></cameras></chunk></document>)";
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const auto workspace = load(doc);
+    const std::string warnings = ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(warnings.find("\"mask\" entries of cameras are not loaded"), std::string::npos) << warnings;
+    ASSERT_EQ(workspace->chunkCount(), 1u);
+    const auto chunk = workspace->loadedChunks().front();
+    EXPECT_EQ(chunk->nextCameraKey(), 12);
+    ASSERT_EQ(chunk->frameCount(), 1u);
+
+    const auto a = chunk->camera(4);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->sensor(), chunk->sensor(3));
+    EXPECT_EQ(chunk->sensor(3)->initialCalibration()->b1, 10);
+    EXPECT_EQ(a->storedTransform().m[11], 7);
+    const auto photoA = chunk->frames().front()->camera(4)->photo();
+    ASSERT_TRUE(photoA);
+    EXPECT_EQ(photoA->path(), folder / "photos/a.jpg");
+    EXPECT_EQ(photoA->meta().get("Exif/Make"), "M");
+    EXPECT_EQ(photoA->meta().get("File/ImageWidth"), "400");
+
+    const auto b = chunk->camera(7);
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->enabled());
+    EXPECT_FALSE(b->isTransformSet()); // only "refined" transforms are poses
+    EXPECT_EQ(b->orientation(), 6);
+    ASSERT_TRUE(b->group());
+    EXPECT_EQ(b->group()->type(), CameraGroup::Station);
+    EXPECT_EQ(b->calibration().f, 600);
+    const auto photoB = chunk->frames().front()->camera(7)->photo();
+    EXPECT_EQ(photoB->path(), "/abs/b.jpg");
+    EXPECT_EQ(photoB->layer(), 1u);
+    const auto sensor = b->sensor();
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(sensor->label(), "FinePix REAL 3D W1 R (6.3 mm)");
+    EXPECT_EQ(sensor->width(), 640u);
+    EXPECT_DOUBLE_EQ(sensor->focalLength(), 6.3);
+    EXPECT_EQ(sensor->initialCalibration()->f, 600);
+    EXPECT_EQ(photoB->meta().get("File/ImageHeight"), "480");
+}
+
+TEST_F(OlderCameras, SensorsAreSharedByEqualDescriptions)
+{
+    const auto workspace = load(R"(<document version="1.0.0"><chunk><cameras>
+        <camera id="0"><resolution width="10" height="10"/></camera>
+        <camera id="1"><resolution width="10" height="10"/></camera>
+        <camera id="2"><resolution width="10" height="20"/></camera></cameras></chunk></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    EXPECT_EQ(chunk->camera(0)->sensor(), chunk->camera(1)->sensor());
+    EXPECT_NE(chunk->camera(0)->sensor(), chunk->camera(2)->sensor());
+    EXPECT_EQ(chunk->camera(0)->sensor()->label(), ""); // a chunk without frames
+}
+
+TEST_F(OlderCameras, ReferencesToNothingFail)
+{
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    for (const Case c :
+         {Case{"<cameras><camera label='x'/></cameras>", "Missing camera id"},
+          Case{"<cameras><camera id='1' sensor_id='9'/></cameras>", "Invalid camera.sensor_id: 9"},
+          Case{"<cameras><camera id='1' component_id='4'/></cameras>", "Invalid camera.component_id: 4"},
+          Case{"<cameras><camera id='1' dense_cloud_id='5'/></cameras>", "Invalid camera.dense_cloud_id: 5"},
+          Case{"<cameras><camera id='1' master_id='8'/></cameras>", "Invalid camera.master_id: 8"},
+          Case{"<cameras><camera id='1'/><camera id='1'/></cameras>", "Duplicate element keys not allowed"},
+          Case{"<cameras><group label='g'/></cameras>", "Missing camera group id"},
+          Case{"<sensors><sensor label='s'/></sensors>", "Missing sensor id"},
+          Case{"<frames><frame id='0'><cameras><camera camera_id='6'/></cameras></frame></frames>",
+               "Invalid camera.camera_id: 6"},
+          Case{"<cameras><camera id='1'/></cameras><frames><frame id='0'><cameras><camera camera_id='1'>"
+               "<photo plane='1'/></camera></cameras></frame></frames>",
+               "Invalid camera id"}}) {
+        EXPECT_EQ(loadError(std::string("<document version='1.2.0'><chunks><chunk id='0'>") + c.body +
+                            "</chunk></chunks></document>"),
+                  c.error)
+            << c.body;
+    }
+}
+
+TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)
+{
+    const auto workspace = load(R"(<document version="1.2.0"><chunks><chunk id="0">
+        <cameras><camera id="5" label="c"/></cameras>
+        <frames next_id="1"><frame id="0"><cameras><camera camera_id="5">
+          <photo path="img/c.tif" layer="2"><meta><param name="iso" value="200"/></meta></photo>
+          <vignetting><coeff i="0" j="1">0.5</coeff></vignetting>
+          <meta><property name="k" value="v"/></meta></camera></cameras></frame></frames>
+        </chunk></chunks></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    const auto camera = chunk->frame(0)->camera(5);
+    ASSERT_TRUE(camera && camera->photo());
+    EXPECT_EQ(camera->photo()->path(), folder / "img/c.tif");
+    EXPECT_EQ(camera->photo()->layer(), 2u);
+    EXPECT_EQ(camera->photo()->meta().get("Exif/ISOSpeedRatings"), "200");
+    EXPECT_EQ(camera->vignetting().bands.at(0)[2], 0.5);
+    EXPECT_EQ(camera->meta().get("k"), "v");
+}
+
+} // namespace
+} // namespace omb
