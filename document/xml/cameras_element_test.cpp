@@ -5,6 +5,7 @@
 #include "base/xml/xml_io.h"
 #include "document/camera_base.h"
 #include "document/chunk.h"
+#include "document/marker_base.h"
 #include "document/sensor.h"
 #include "document/xml/chunk_element.h"
 
@@ -100,6 +101,75 @@ TEST(CamerasElement, ChildrenAbsentOrUnreadableKeepOrSetAsTheyShould)
     readBack(*parseXml("<chunk><cameras><camera id='5'><transform>x</transform></camera></cameras></chunk>"), chunk);
     EXPECT_TRUE(camera->isTransformSet());
     EXPECT_EQ(camera->storedTransform(), matrix4x4<double>());
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(MarkersElement, ReferencesRoundTripWithFiducialYNegatedInTheDocument)
+{
+    auto chunk = makeChunk();
+    auto gcp = chunk->addMarker(1, nullptr);
+    MarkerReference r;
+    r.location = {10, 20, 30.5};
+    r.locationSet = true;
+    r.accuracy = {0.02, 0.02, 0.05};
+    r.accuracySet = true;
+    r.enabled = false;
+    gcp->setReference(r);
+    auto fiducial = chunk->addMarker(2, nullptr);
+    fiducial->setType(MarkerBase::Fiducial);
+    MarkerReference f;
+    f.location = {10, 20, 0};
+    f.locationSet = true;
+    fiducial->setReference(f);
+    chunk->addMarker(3, nullptr); // no reference: none written
+
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    writeMarkers(context, *root, chunk);
+    const auto doc = parseXml(writeXml(*root));
+    const auto markers = doc->findChild("markers")->findChildren("marker");
+    ASSERT_EQ(markers.size(), 3u);
+    const XmlElement* ref = markers[0]->findChild("reference");
+    EXPECT_EQ(ref->attribute("sxy", std::string()), "0.02");
+    EXPECT_EQ(ref->attribute("sz", std::string()), "0.050000000000000003");
+    EXPECT_EQ(markers[1]->findChild("reference")->attribute("y", std::string()), "-20");
+    EXPECT_EQ(markers[2]->findChild("reference"), nullptr);
+
+    auto other = makeChunk();
+    readMarkers(context, doc->findChild("markers"), other);
+    EXPECT_EQ(other->marker(1)->reference(), r);
+    EXPECT_EQ(other->marker(2)->reference(), f);
+    EXPECT_FALSE(other->marker(3)->reference().locationSet);
+
+    struct Case {
+        const char* xml;
+        vector3<double> location;
+        bool locationSet;
+        vector3<double> accuracy;
+        bool accuracySet;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<reference x='1' z='3'/>", {1, 0, 3}, true, {0, 0, 0}, false},
+             {"<reference x='1' location='4 5 6'/>", {4, 5, 6}, true, {0, 0, 0}, false},
+             {"<reference x='1' location='4 5'/>", {4, 5, 0}, false, {0, 0, 0}, false},
+             {"<reference accuracy='1/2/'/>", {0, 0, 0}, false, {1, 2, 2}, true},
+             {"<reference sxyz='3' sz='4'/>", {0, 0, 0}, false, {3, 3, 4}, true},
+             {"<reference sx='1' sy='-1' sz='1'/>", {0, 0, 0}, false, {1, -1, 1}, false},
+         }) {
+        const MarkerReference m = readMarkerReference(*parseXml(c.xml));
+        EXPECT_EQ(m.locationSet, c.locationSet) << c.xml;
+        if (c.locationSet) {
+            EXPECT_EQ(m.location, c.location) << c.xml;
+        }
+        EXPECT_EQ(m.accuracy, c.accuracy) << c.xml;
+        EXPECT_EQ(m.accuracySet, c.accuracySet) << c.xml;
+        EXPECT_TRUE(m.enabled);
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@ class CameraBase;
 class Chunk;
 class Frame;
 class Sensor;
+struct MarkerReference;
 
 bool readChunk(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
 // basePath: the chunk archive's path; empty writes no frame paths.
@@ -80,6 +81,11 @@ void writeSensorBody(DocumentWriteContext& context, XmlElement& element, const S
 // "location_covariance", "calibration", "rolling_shutter", "orientation",
 // "meta") applied to the camera; false for a child of another name.
 bool readCameraChild(const XmlElement& child, CameraBase& camera);
+
+// The "reference" of a marker: location ("x", "y", "z" or "location"),
+// accuracy ("accuracy", "sxyz", "sxy", "sx", "sy", "sz") and "enabled".
+MarkerReference readMarkerReference(const XmlElement& element);
+XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& reference);
 
 // The chunk-level object lists.
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);

@@ -86,6 +86,70 @@ bool allZero(const matrix3x3<double>& m)
 
 } // namespace
 
+MarkerReference readMarkerReference(const XmlElement& e)
+{
+    MarkerReference r;
+    double xyz[3] = {0, 0, 0};
+    const char* axes[3] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i)
+        if (e.hasAttribute(axes[i])) {
+            xyz[i] = doubleAttribute(e, axes[i], 0);
+            r.locationSet = true;
+        }
+    if (e.hasAttribute("location")) r.locationSet = parseDoubles(e.attribute("location", std::string()), xyz, 3);
+    r.location = {xyz[0], xyz[1], xyz[2]};
+    vector3<double> a{0, 0, 0};
+    bool given = false;
+    for (const XmlAttribute& attribute : e.attributes()) {
+        const std::string& n = attribute.name;
+        const std::string& v = attribute.value;
+        if (n == "accuracy" || n == "sxyz") given = parseCompactTriple(v, a) || given;
+        else if (n == "sxy") a.x = a.y = Variant(v).toDouble(), given = true;
+        else if (n == "sx") a.x = Variant(v).toDouble(), given = true;
+        else if (n == "sy") a.y = Variant(v).toDouble(), given = true;
+        else if (n == "sz") a.z = Variant(v).toDouble(), given = true;
+    }
+    r.accuracy = a;
+    r.accuracySet = given && ((a.x > 0 && a.y > 0 && a.z > 0) || (a.x == 0 && a.y == 0 && a.z == 0));
+    r.enabled = boolAttribute(e, "enabled", true);
+    return r;
+}
+
+XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& r)
+{
+    XmlElement* e = parent.addChild("reference");
+    e->setAttribute("x", formatDouble17(r.location.x));
+    e->setAttribute("y", formatDouble17(r.location.y));
+    e->setAttribute("z", formatDouble17(r.location.z));
+    if (r.accuracySet) {
+        const vector3<double>& a = r.accuracy;
+        if (a.x != a.y) {
+            e->setAttribute("sx", formatDouble17(a.x));
+            e->setAttribute("sy", formatDouble17(a.y));
+            e->setAttribute("sz", formatDouble17(a.z));
+        } else if (a.y != a.z) {
+            e->setAttribute("sxy", formatDouble17(a.x));
+            e->setAttribute("sz", formatDouble17(a.z));
+        } else {
+            e->setAttribute("sxyz", formatDouble17(a.x));
+        }
+    }
+    e->setAttribute("enabled", boolText(r.enabled));
+    return e;
+}
+
+namespace {
+
+// The reference as a document holds it: the y of a fiducial mark's
+// location has the opposite sign there.
+MarkerReference documentFormOf(MarkerReference r, int markerType)
+{
+    if (markerType == MarkerBase::Fiducial && r.locationSet) r.location.y = -r.location.y;
+    return r;
+}
+
+} // namespace
+
 bool readCameraChild(const XmlElement& child, CameraBase& camera)
 {
     const std::string& name = child.name();
@@ -344,7 +408,11 @@ void readMarkers(DocumentWriteContext& context, const XmlElement* element, const
                 if (!sensor) throw std::runtime_error("Invalid marker.sensor_id: " + std::to_string(sensorId));
                 marker->setSensor(sensor);
             }
-            if (const XmlElement* m = e->findChild("meta")) marker->assignMeta(readMetaData(m));
+            for (const XmlElement* child : e->children()) {
+                if (child->name() == "meta") marker->assignMeta(readMetaData(child));
+                else if (child->name() == "reference")
+                    marker->setReference(documentFormOf(readMarkerReference(*child), marker->type()));
+            }
             marker->setGroup(group);
             context.markerKeys.insert(id);
         }
@@ -373,6 +441,8 @@ XmlElement* writeMarkers(DocumentWriteContext& context, XmlElement& parent, cons
         if (marker.type() == MarkerBase::Internal) e->setAttribute("type", std::string("internal"));
         if (const auto s = marker.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
         writeMetaData(e, marker.meta());
+        if (const MarkerReference r = marker.reference(); r.locationSet)
+            writeMarkerReference(*e, documentFormOf(r, marker.type()));
     };
     for (const auto& group : groups) {
         XmlElement* g = element->addChild("group");
