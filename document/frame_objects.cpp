@@ -196,12 +196,30 @@ void Marker::copyFrom(const Marker& other)
     if (&other == this) return;
     copyMetaFrom(other);
     std::map<MarkerProjectionKey, MarkerProjection> projections;
+    matrix3x3<double> covariance;
     {
         std::lock_guard<std::mutex> lock(other.mutex());
         projections = other.projections_;
+        covariance = other.positionCovariance_;
     }
     std::lock_guard<std::mutex> lock(mutex());
     projections_ = std::move(projections);
+    positionCovariance_ = covariance;
+}
+
+matrix3x3<double> Marker::positionCovariance() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return positionCovariance_;
+}
+
+void Marker::setPositionCovariance(const matrix3x3<double>& covariance)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        positionCovariance_ = covariance;
+    }
+    setModified(true, 0);
 }
 
 vector4<double> Marker::estimatePosition(bool /*pinnedOnly*/, int /*option*/) const { return {}; }

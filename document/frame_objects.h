@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "base/geom/matrix.h"
 #include "base/geom/vector.h"
 #include "document/calibration.h"
 #include "document/metadata.h"
@@ -103,8 +104,12 @@ public:
     // Erases the projections on cameras with these keys; marks the frame
     // modified, no report.
     void removeCameraProjections(const std::set<int>& cameraKeys);
-    // Copies metadata and projections of another frame's marker.
+    // Copies metadata, projections and covariance of another frame's marker.
     void copyFrom(const Marker& other);
+    // The covariance of the marker's estimated position (zero when unset).
+    matrix3x3<double> positionCovariance() const;
+    // Stores it; marks the frame modified.
+    void setPositionCovariance(const matrix3x3<double>& covariance);
 
     // The homogeneous position estimated from the projections; (0,0,0,0)
     // (no position) until positioning is available.
@@ -117,6 +122,7 @@ protected:
 
 private:
     std::map<MarkerProjectionKey, MarkerProjection> projections_; // guarded by mutex()
+    matrix3x3<double> positionCovariance_;                        // guarded by mutex()
 };
 
 // The scale bar of a frame, joining two frame markers or two frame cameras.

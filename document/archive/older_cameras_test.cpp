@@ -8,6 +8,7 @@
 #include "document/frame.h"
 #include "document/frame_objects.h"
 #include "document/group.h"
+#include "document/marker_base.h"
 #include "document/sensor.h"
 #include "document/testing/temp_folder.h"
 #include "document/workspace/workspace.h"
@@ -172,6 +173,68 @@ TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)
     EXPECT_EQ(camera->photo()->meta().get("Exif/ISOSpeedRatings"), "200");
     EXPECT_EQ(camera->vignetting().bands.at(0)[2], 0.5);
     EXPECT_EQ(camera->meta().get("k"), "v");
+}
+
+TEST_F(OlderCameras, MarkersWithGroupsProjectionsAndReferences)
+{
+    const auto workspace = load(R"(<document version="1.0.0"><chunk>
+        <cameras><camera id="4"><frames><frame/></frames></camera><camera id="7"><frames><frame/></frames></camera></cameras>
+        <markers next_id="20"><group id="1" label="G"><marker id="10" label="a"/><marker label="b" type="fiducial">
+            <reference x="1" y="2" z="3"/></marker></group>
+          <marker id="12" label="c"><location camera_id="4" photo_id="7" x="5" y="6" pinned="true"/>
+            <reference x="1" y="2" z="3"/><meta><property name="k" value="v"/></meta></marker></markers>
+        </chunk></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    const auto a = chunk->marker(10);
+    ASSERT_TRUE(a && a->group());
+    EXPECT_EQ(a->group()->label(), "G");
+    const auto markers = chunk->markers(0);
+    ASSERT_EQ(markers.size(), 3u);
+    EXPECT_EQ(markers[1]->label(), "b");
+    EXPECT_EQ(markers[1]->reference().location, (vector3<double>{1, -2, 3}));
+    const auto c = chunk->marker(12);
+    EXPECT_EQ(c->reference().location, (vector3<double>{1, 2, 3}));
+    EXPECT_EQ(c->meta().get("k"), "v");
+    EXPECT_FALSE(c->group());
+    const auto projection = chunk->frames().front()->marker(12)->projection({Camera::kTypeIndex, 7});
+    EXPECT_EQ(projection.x, 5);
+    EXPECT_TRUE(projection.pinned);
+    EXPECT_TRUE(projection.valid);
+
+    const auto framed = load(R"(<document version="1.2.0"><chunks><chunk id="0">
+        <cameras><camera id="3"/></cameras><markers><marker id="8"/></markers>
+        <frames><frame id="0"><markers><marker marker_id="8"><location camera_id="3" x="1" y="2" valid="false"/>
+          <location dense_cloud_id="2" x="3"/><position_covariance>1 0 0 0 1 0 0 0 1</position_covariance>
+          </marker></markers></frame></frames></chunk></chunks></document>)");
+    const auto marker = framed->loadedChunks().front()->frame(0)->marker(8);
+    EXPECT_FALSE(marker->projection({Camera::kTypeIndex, 3}).valid);
+    EXPECT_EQ(marker->projection({22, 2}).x, 3);
+    EXPECT_EQ(marker->positionCovariance(), matrix3x3<double>::identity());
+
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    for (const Case c : {
+             Case{"<markers><marker sensor_id='2'/></markers>", "Invalid marker.sensor_id: 2"},
+             Case{"<markers><group/></markers>", "Missing marker group id"},
+             Case{"<markers><marker><location x='1'/></marker></markers>", "Missing camera id"},
+             Case{"<markers><marker><location camera_id='5'/></marker></markers>", "Invalid marker.location.camera_id: 5"},
+             Case{"<cameras><camera id='5'/></cameras><markers><marker><location camera_id='5' frame='4000000000'/>"
+                  "</marker></markers>",
+                  "Invalid marker.location.frame: 4000000000"},
+             Case{"<frames><frame id='0'><markers><marker/></markers></frame></frames>", "Missing marker id"},
+             Case{"<frames><frame id='0'><markers><marker marker_id='3'/></markers></frame></frames>",
+                  "Invalid marker.marker_id: 3"},
+             Case{"<markers><marker id='3'/></markers><frames><frame id='0'><markers><marker marker_id='3'>"
+                  "<location camera_id='9'/></marker></markers></frame></frames>",
+                  "Invalid location.camera_id: 9"},
+         }) {
+        EXPECT_EQ(loadError(std::string("<document version='1.2.0'><chunks><chunk id='0'>") + c.body +
+                            "</chunk></chunks></document>"),
+                  c.error)
+            << c.body;
+    }
 }
 
 } // namespace

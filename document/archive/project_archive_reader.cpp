@@ -41,7 +41,7 @@ int keyAttribute(const XmlElement& e, const char* element, const char* name, int
 // Content of the older schema that this program does not model.
 bool leftOutElement(const std::string& name)
 {
-    static const char* const names[] = {"markers",     "scalebars",      "stations",   "photo_set",
+    static const char* const names[] = {"scalebars",      "stations",   "photo_set",
                                         "structure",   "point_cloud",    "depth_maps", "dense_cloud",
                                         "ground_control", "chessboard",  "masks",      "trajectory",
                                         "thumbnails",  "camera"};
@@ -231,12 +231,14 @@ void ProjectArchiveReader::readChunk(const XmlElement& element, const std::share
     if (boolAttribute(element, "active", false)) activeChunk_ = chunk;
     sensors_.clear();
     cameras_.clear();
+    markers_.clear();
     readSensors(element.findChild("sensors"), chunk);
     readComponents(context_, element.findChild("components"), chunk);
     for (int type : {29, 30, 36, 22, 23})
         if (const XmlElement* list = element.findChild(assetListName(type))) readAssetList(context_, list, chunk, type);
     // Cameras name point clouds of the lists above; frames name cameras.
     readOlderCameras(element.findChild("cameras"), chunk);
+    readOlderMarkers(element.findChild("markers"), chunk);
     if (const XmlElement* tracks = element.findChild("camera_tracks")) readCameraTracks(context_, tracks, chunk);
     readChunkSettings(context_, element, *chunk);
     for (const XmlElement* child : element.children()) {
@@ -267,6 +269,7 @@ void ProjectArchiveReader::readFrames(const XmlElement& element, const std::shar
         for (const XmlElement* child : f->children()) {
             if (child->name() == "model") readModel(*child, frame);
             else if (child->name() == "cameras") readOlderFrameCameras(*child, frame);
+            else if (child->name() == "markers") readOlderFrameMarkers(*child, frame);
             else if (leftOutElement(child->name())) warnLeftOut(*child, "a frame of chunk \"" + chunk->label() + "\"");
         }
     }

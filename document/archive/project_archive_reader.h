@@ -24,6 +24,8 @@ namespace omb {
 class Camera;
 class CameraBase;
 class CameraGroup;
+class MarkerBase;
+class MarkerGroup;
 class Chunk;
 class Frame;
 class Sensor;
@@ -68,6 +70,14 @@ public:
     // A frame's cameras ("cameras"): photos, fiducials, vignetting, metadata.
     void readOlderFrameCameras(const XmlElement& element, const std::shared_ptr<Frame>& frame);
 
+    // The older "markers" element: groups and markers, always created anew;
+    // camera projections name an existing frame by its index.
+    void readOlderMarkers(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+    void readOlderMarker(const XmlElement& element, const std::shared_ptr<Chunk>& chunk,
+                         const std::shared_ptr<MarkerGroup>& group);
+    // A frame's "markers": projections, position covariances and metadata.
+    void readOlderFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& frame);
+
     DocumentVersion version() const { return version_; }
     const std::vector<PendingModel>& pendingModels() const { return models_; }
 
@@ -94,6 +104,7 @@ private:
     std::map<int, std::shared_ptr<Sensor>> sensors_;
     std::map<int, std::shared_ptr<CameraBase>> cameras_;
     std::map<int, std::shared_ptr<CameraGroup>> cameraGroups_;
+    std::map<int, std::shared_ptr<MarkerBase>> markers_;
     std::shared_ptr<Chunk> implicitChunk_;
     std::set<std::string> notLoadedKinds_;
 };

@@ -126,3 +126,33 @@ TEST(FrameCamerasElement, ReferencesToNothingFail)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(FrameMarkersElement, PositionCovarianceRoundTrips)
+{
+    auto chunk = makeChunk();
+    auto frame = chunk->addFrame();
+    chunk->addMarker(2, nullptr);
+    matrix3x3<double> c = matrix3x3<double>::identity();
+    c.m[1] = 0.5;
+    frame->marker(2)->setPositionCovariance(c);
+    chunk->addMarker(3, nullptr); // zero covariance: not written
+    DocumentWriteContext context;
+    auto root = XmlElement::create("frame");
+    writeFrame(context, root.get(), frame, "");
+    const auto doc = parseXml(writeXml(*root));
+    const auto markers = doc->findChild("markers")->findChildren("marker");
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[1]->findChild("position_covariance"), nullptr);
+    auto other = makeChunk();
+    auto otherFrame = other->addFrame();
+    other->addMarker(2, nullptr);
+    other->addMarker(3, nullptr);
+    readFrame(context, doc.get(), otherFrame, "");
+    EXPECT_EQ(otherFrame->marker(2)->positionCovariance(), c);
+}
+
+} // namespace
+} // namespace omb

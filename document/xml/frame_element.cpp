@@ -1,6 +1,8 @@
 // The "frame" element: frame cameras and markers, and the paths of the
 // frame's asset archives, from which the asset objects are built.
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "base/fs/relative_path.h"
@@ -86,6 +88,10 @@ void readFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& f
             marker->setProjection(key, p);
         }
         if (const XmlElement* meta = m->findChild("meta")) marker->assignMeta(readMetaData(meta));
+        for (const XmlElement* c : m->findChildren("position_covariance")) {
+            matrix3x3<double> covariance;
+            if (parseDoubles(c->text(), covariance.m, 9)) marker->setPositionCovariance(covariance);
+        }
     }
 }
 
@@ -118,6 +124,9 @@ void writeFrameMarkers(XmlElement& parent, const std::shared_ptr<Frame>& frame)
             }
         }
         writeMetaData(m, marker->meta());
+        const matrix3x3<double> covariance = marker->positionCovariance();
+        if (std::any_of(std::begin(covariance.m), std::end(covariance.m), [](double v) { return v != 0; }))
+            m->addChild("position_covariance", Variant(formatDoubles(covariance.m, 9)));
     }
 }
 
