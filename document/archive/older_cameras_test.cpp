@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
 #include "document/archive/project_archive_reader.h"
@@ -12,6 +14,7 @@
 #include "document/sensor.h"
 #include "document/testing/temp_folder.h"
 #include "document/workspace/workspace.h"
+#include "document/xml/elements.h"
 
 namespace omb {
 namespace {
@@ -173,6 +176,67 @@ TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)
     EXPECT_EQ(camera->photo()->meta().get("Exif/ISOSpeedRatings"), "200");
     EXPECT_EQ(camera->vignetting().bands.at(0)[2], 0.5);
     EXPECT_EQ(camera->meta().get("k"), "v");
+}
+
+TEST_F(OlderCameras, OrientationsOfTheOldestDocuments)
+{
+    // P = K [R | -R C] with a rotation about z and y, decomposed back.
+    const double a = 0.3, b = -0.2;
+    const matrix3x3<double> rz = matrix3x3<double>::fromRows({std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1});
+    const matrix3x3<double> ry = matrix3x3<double>::fromRows({std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)});
+    const matrix3x3<double> r = rz * ry;
+    const matrix3x3<double> k = matrix3x3<double>::fromRows({1005, 2, 323}, {0, 1000, 236}, {0, 0, 1});
+    const vector3<double> centre{1, -2, 3};
+    const matrix3x3<double> kr = k * r;
+    const vector3<double> p4 = kr * vector3<double>{-centre.x, -centre.y, -centre.z};
+    std::string p;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) p += " " + formatDouble17(j < 3 ? kr(i, j) : (i == 0 ? p4.x : i == 1 ? p4.y : p4.z));
+    const std::string doc = "<document><photo id='0'><resolution width='640' height='480'/></photo>"
+                            "<photo id='1'><resolution width='640' height='480'/></photo>"
+                            "<camera photo_id='0'><P>" + p + "</P><K>0.1 0.2 0.003 0.004</K></camera>"
+                            "<camera photo='1'><R>0 1 0 -1 0 0 0 0 1</R><t>1 2 3</t></camera></document>";
+    const auto workspace = load(doc);
+    const auto chunk = workspace->loadedChunks().front();
+    const auto sensor = chunk->camera(0)->sensor();
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(chunk->camera(1)->sensor(), sensor); // equal descriptions share a sensor
+    const auto t0 = chunk->camera(1)->storedTransform(); // the later element's calibration stays
+    const Calibration c = *sensor->adjustedCalibration();
+    EXPECT_EQ(c.k1, 0);
+    // R and t: rotation transpose(R), translation -transpose(R) t.
+    EXPECT_NEAR(t0.m[1], -1, 1e-12);
+    EXPECT_NEAR(t0.m[3], 2, 1e-12);
+    EXPECT_NEAR(t0.m[7], -1, 1e-12);
+    EXPECT_NEAR(t0.m[11], -3, 1e-12);
+
+    const auto first = load("<document><photo id='0'><resolution width='640' height='480'/></photo>"
+                            "<camera photo_id='0'><P>" + p + "</P><K>0.1 0.2 0.003 0.004</K></camera></document>");
+    const auto c0 = first->loadedChunks().front()->camera(0);
+    const Calibration d = *c0->sensor()->adjustedCalibration();
+    EXPECT_NEAR(d.f, 1000, 1e-6);
+    EXPECT_NEAR(d.b1, 5, 1e-6);
+    EXPECT_NEAR(d.b2, 2, 1e-6);
+    EXPECT_NEAR(d.cx, 3, 1e-6);
+    EXPECT_NEAR(d.cy, -4, 1e-6);
+    EXPECT_EQ(d.k1, 0.1);
+    EXPECT_EQ(d.p1, 0.004);
+    EXPECT_EQ(d.p2, 0.003);
+    const auto pose = c0->storedTransform();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(pose.m[4 * i + j], r(j, i), 1e-9) << i << j;
+    }
+    EXPECT_NEAR(pose.m[3], 1, 1e-9);
+    EXPECT_NEAR(pose.m[7], -2, 1e-9);
+    EXPECT_NEAR(pose.m[11], 3, 1e-9);
+
+    const auto bare = load("<document><photo id='0'><resolution width='64' height='48'/></photo><camera photo='0'/></document>");
+    const auto c2 = bare->loadedChunks().front()->camera(0);
+    EXPECT_TRUE(c2->isTransformSet());
+    EXPECT_EQ(c2->storedTransform(), matrix4x4<double>());
+    EXPECT_EQ(c2->sensor()->adjustedCalibration()->width, 64u);
+    EXPECT_EQ(loadError("<document><camera photo='3'/></document>"), "Invalid camera.photo_id: 3");
+    EXPECT_EQ(loadError("<document><camera/></document>"), "Missing camera id");
 }
 
 TEST_F(OlderCameras, MarkersWithGroupsProjectionsAndReferences)

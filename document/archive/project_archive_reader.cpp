@@ -44,7 +44,7 @@ bool leftOutElement(const std::string& name)
     static const char* const names[] = {"scalebars",      "stations",   "photo_set",
                                         "structure",   "point_cloud",    "depth_maps", "dense_cloud",
                                         "ground_control", "chessboard",  "masks",      "trajectory",
-                                        "thumbnails",  "camera"};
+                                        "thumbnails"};
     for (const char* n : names)
         if (name == n) return true;
     return false;
@@ -210,6 +210,8 @@ void ProjectArchiveReader::readDocument(const XmlElement& root)
                 cameras_.clear();
             }
             readOlderCamera(*child, implicitChunk_);
+        } else if (name == "camera") {
+            readOlderCameraOrientation(*child);
         } else if (leftOutElement(name)) {
             warnLeftOut(*child, "the document");
         }

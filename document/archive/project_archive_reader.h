@@ -78,6 +78,10 @@ public:
     // A frame's "markers": projections, position covariances and metadata.
     void readOlderFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& frame);
 
+    // A camera's pose and calibration given apart from it in the oldest
+    // documents (a 3x4 projection matrix, or a rotation and translation).
+    void readOlderCameraOrientation(const XmlElement& element);
+
     DocumentVersion version() const { return version_; }
     const std::vector<PendingModel>& pendingModels() const { return models_; }
 
