@@ -266,13 +266,30 @@ void CameraTrack::setKeyframeKeys(const std::vector<uint32_t>& keys)
     setModified(true, 0x100);
 }
 
+CameraTrack::Settings CameraTrack::settings() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return settings_;
+}
+
+void CameraTrack::setSettings(const Settings& settings)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        settings_ = settings;
+    }
+    setModified(true, 0x100);
+}
+
 void CameraTrack::copyFrom(const CameraTrack& other)
 {
     if (&other == this) return;
     ChunkObject::copyFrom(other);
     auto keys = other.keyframeKeys();
+    const Settings settings = other.settings();
     std::lock_guard<std::mutex> lock(mutex());
     keyframeKeys_ = std::move(keys);
+    settings_ = settings;
 }
 
 } // namespace omb

@@ -106,8 +106,20 @@ public:
     static constexpr int kTypeIndex = 9;
     ~CameraTrack() override;
 
+    // Playback settings of the animation.
+    struct Settings {
+        double duration = 30.0;
+        double fieldOfView = 30.0;
+        bool loop = false;
+        int32_t interpolation = 0; // 0 bilinear, 1 bspline
+
+        friend bool operator==(const Settings&, const Settings&) = default;
+    };
+
     std::vector<uint32_t> keyframeKeys() const;
     void setKeyframeKeys(const std::vector<uint32_t>& keys); // reports 0x100
+    Settings settings() const;
+    void setSettings(const Settings& settings); // reports 0x100
     void copyFrom(const CameraTrack& other);
 
 protected:
@@ -115,6 +127,7 @@ protected:
 
 private:
     std::vector<uint32_t> keyframeKeys_; // guarded by mutex()
+    Settings settings_;                  // guarded by mutex()
 };
 
 } // namespace omb

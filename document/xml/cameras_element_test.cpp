@@ -174,3 +174,65 @@ TEST(MarkersElement, ReferencesRoundTripWithFiducialYNegatedInTheDocument)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(CameraTracksElement, SettingsAndKeyframesRoundTrip)
+{
+    auto chunk = makeChunk();
+    chunk->addCamera(4, nullptr)->setType(CameraBase::Keyframe);
+    auto track = chunk->addCameraTrack(1, nullptr);
+    track->setKeyframeKeys({4});
+    CameraTrack::Settings s;
+    s.duration = 12.5;
+    s.fieldOfView = 0;
+    s.loop = true;
+    s.interpolation = 1;
+    track->setSettings(s);
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    writeCameraTracks(context, *root, chunk);
+    const auto doc = parseXml(writeXml(*root));
+    const XmlElement* e = doc->findChild("camera_tracks")->findChild("camera_track");
+    EXPECT_EQ(e->findChild("keyframe_ids")->text(), "4");
+    EXPECT_EQ(e->findChild("field_of_view"), nullptr);
+    EXPECT_EQ(e->findChild("interpolation")->text(), "bspline");
+    auto other = makeChunk();
+    readCameraTracks(context, doc->findChild("camera_tracks"), other);
+    ASSERT_TRUE(other->cameraTrack(1));
+    EXPECT_EQ(other->cameraTrack(1)->keyframeKeys(), (std::vector<uint32_t>{4}));
+    CameraTrack::Settings expected = s;
+    expected.fieldOfView = 30; // not written when 0: the default stays
+    EXPECT_EQ(other->cameraTrack(1)->settings(), expected);
+}
+
+TEST(ScalebarsElement, ReferenceDistanceRoundTrips)
+{
+    auto chunk = makeChunk();
+    auto a = chunk->addMarker(1, nullptr), b = chunk->addMarker(2, nullptr);
+    auto bar = chunk->addScalebar(5, a, b);
+    ScalebarReference r;
+    r.distance = 1.25;
+    r.distanceSet = true;
+    r.accuracy = 0.001;
+    r.accuracySet = true;
+    bar->setReference(r);
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    writeMarkers(context, *root, chunk);
+    writeScalebars(context, *root, chunk);
+    const auto doc = parseXml(writeXml(*root));
+    auto other = makeChunk();
+    readMarkers(context, doc->findChild("markers"), other);
+    readScalebars(context, doc->findChild("scalebars"), other);
+    EXPECT_EQ(other->scalebar(5)->reference(), r);
+    for (const char* xml : {"<reference d='-1' accuracy='0'/>", "<reference enabled='false'/>"}) {
+        const ScalebarReference back = readScalebarReference(*parseXml(xml));
+        EXPECT_FALSE(back.distanceSet) << xml;
+        EXPECT_FALSE(back.accuracySet) << xml;
+    }
+}
+
+} // namespace
+} // namespace omb

@@ -20,6 +20,7 @@ class Chunk;
 class Frame;
 class Sensor;
 struct MarkerReference;
+struct ScalebarReference;
 
 bool readChunk(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
 // basePath: the chunk archive's path; empty writes no frame paths.
@@ -86,6 +87,11 @@ bool readCameraChild(const XmlElement& child, CameraBase& camera);
 // accuracy ("accuracy", "sxyz", "sxy", "sx", "sy", "sz") and "enabled".
 MarkerReference readMarkerReference(const XmlElement& element);
 XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& reference);
+
+// The "reference" of a scale bar: distance "d" (taken when not negative),
+// "accuracy" (taken when positive) and "enabled".
+ScalebarReference readScalebarReference(const XmlElement& element);
+XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& reference);
 
 // The chunk-level object lists.
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);

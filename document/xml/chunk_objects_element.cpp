@@ -138,6 +138,36 @@ XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& r)
     return e;
 }
 
+ScalebarReference readScalebarReference(const XmlElement& e)
+{
+    ScalebarReference r;
+    if (e.hasAttribute("d")) {
+        const double d = doubleAttribute(e, "d", 0);
+        if (d >= 0) {
+            r.distance = d;
+            r.distanceSet = true;
+        }
+    }
+    if (e.hasAttribute("accuracy")) {
+        const double a = doubleAttribute(e, "accuracy", 0);
+        if (a > 0) {
+            r.accuracy = a;
+            r.accuracySet = true;
+        }
+    }
+    r.enabled = boolAttribute(e, "enabled", true);
+    return r;
+}
+
+XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& r)
+{
+    XmlElement* e = parent.addChild("reference");
+    e->setAttribute("d", formatDouble17(r.distance));
+    if (r.accuracySet) e->setAttribute("accuracy", formatDouble17(r.accuracy));
+    e->setAttribute("enabled", boolText(r.enabled));
+    return e;
+}
+
 namespace {
 
 // The reference as a document holds it: the y of a fiducial mark's
@@ -504,7 +534,10 @@ void readScalebars(DocumentWriteContext& context, const XmlElement* element, con
             if (!scalebar) throw std::runtime_error("Can't load scalebar");
             scalebar->setLabel(e->attribute("label", std::string()));
             scalebar->setEnabled(boolAttribute(*e, "enabled", true));
-            if (const XmlElement* m = e->findChild("meta")) scalebar->assignMeta(readMetaData(m));
+            for (const XmlElement* child : e->children()) {
+                if (child->name() == "meta") scalebar->assignMeta(readMetaData(child));
+                else if (child->name() == "reference") scalebar->setReference(readScalebarReference(*child));
+            }
             scalebar->setGroup(group);
             context.scalebarKeys.insert(id);
         }
@@ -537,6 +570,7 @@ XmlElement* writeScalebars(DocumentWriteContext& context, XmlElement& parent, co
         if (!s.label().empty()) e->setAttribute("label", s.label());
         if (!s.enabled()) e->setAttribute("enabled", std::string("false"));
         writeMetaData(e, s.meta());
+        if (const ScalebarReference r = s.reference(); r.distanceSet) writeScalebarReference(*e, r);
     };
     for (const auto& group : groups) {
         XmlElement* g = element->addChild("group");
@@ -564,12 +598,25 @@ void readCameraTracks(DocumentWriteContext& context, const XmlElement* element, 
             auto track = chunk->cameraTrack(id);
             if (!track) track = chunk->addCameraTrack(id, nullptr);
             track->setLabel(e->attribute("label", std::string()));
-            std::vector<uint32_t> keys;
-            if (const XmlElement* k = e->findChild("keyframes"))
-                for (const std::string& piece : splitString(k->text(), " ", false))
-                    keys.push_back(static_cast<uint32_t>(Variant(piece).toUInt()));
-            track->setKeyframeKeys(keys);
-            if (const XmlElement* m = e->findChild("meta")) track->assignMeta(readMetaData(m));
+            CameraTrack::Settings settings = track->settings();
+            for (const XmlElement* child : e->children()) {
+                const std::string& name = child->name();
+                if (name == "duration") settings.duration = Variant(child->text()).toDouble();
+                else if (name == "field_of_view") settings.fieldOfView = Variant(child->text()).toDouble();
+                else if (name == "loop") settings.loop = parseBoolText(child->text());
+                else if (name == "interpolation") {
+                    if (child->text() == "bilinear") settings.interpolation = 0;
+                    else if (child->text() == "bspline") settings.interpolation = 1;
+                } else if (name == "keyframe_ids") {
+                    std::vector<uint32_t> keys;
+                    for (const std::string& piece : splitString(child->text(), " ", false))
+                        keys.push_back(static_cast<uint32_t>(Variant(piece).toUInt()));
+                    track->setKeyframeKeys(keys);
+                } else if (name == "meta") {
+                    track->assignMeta(readMetaData(child));
+                }
+            }
+            track->setSettings(settings);
             read.insert(id);
         }
         const int activeId = intAttribute(*element, "active_id", -1);
@@ -594,9 +641,14 @@ XmlElement* writeCameraTracks(DocumentWriteContext& context, XmlElement& parent,
         XmlElement* e = element->addChild("camera_track");
         e->setAttribute("id", std::to_string(track->key()));
         if (!track->label().empty()) e->setAttribute("label", track->label());
+        const CameraTrack::Settings settings = track->settings();
+        e->addChild("duration", Variant(formatDouble17(settings.duration)));
+        if (settings.fieldOfView != 0) e->addChild("field_of_view", Variant(formatDouble17(settings.fieldOfView)));
+        if (settings.loop) e->addChild("loop", Variant(std::string("true")));
+        e->addChild("interpolation", Variant(std::string(settings.interpolation == 1 ? "bspline" : "bilinear")));
         std::string keys;
         for (uint32_t k : track->keyframeKeys()) keys += (keys.empty() ? "" : " ") + std::to_string(k);
-        if (!keys.empty()) e->addChild("keyframes")->setText(Variant(keys));
+        if (!keys.empty()) e->addChild("keyframe_ids")->setText(Variant(keys));
         writeMetaData(e, track->meta());
     }
     return element;
