@@ -81,7 +81,8 @@ TEST(FrameCamerasElement, AbsolutePathsAndEmptyFrames)
     EXPECT_EQ(writeFrameCameras(context, *root, f.frame, kFramePath), nullptr);
 
     Fixture g;
-    const XmlElement* bare = g.written()->findChild("cameras")->findChild("camera");
+    const auto written = g.written();
+    const XmlElement* bare = written->findChild("cameras")->findChild("camera");
     EXPECT_EQ(bare->childCount(), 0u);
     EXPECT_EQ(bare->attributes().size(), 1u);
 
