@@ -70,8 +70,12 @@ TEST(RealFiles, ValidModelsRead)
             ASSERT_TRUE(createModelReader(int(modelFormatFromPath(file.string())))->read(model, file.string(), ProgressCallback()));
             long vertices, faces;
             statedCounts(file, vertices, faces);
-            if (faces >= 0) EXPECT_EQ(long(model.mesh()->faces.size()), faces);
-            if (vertices >= 0) EXPECT_EQ(long(model.mesh()->vertices.size()), vertices);
+            if (faces >= 0) {
+                EXPECT_EQ(long(model.mesh()->faces.size()), faces);
+            }
+            if (vertices >= 0) {
+                EXPECT_EQ(long(model.mesh()->vertices.size()), vertices);
+            }
         }
 }
 
