@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "base/errors.h"
-#include "base/parallelism.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
@@ -294,7 +294,7 @@ void filter_separable_parallel_with_scratch(const float* src, uint64_t srcStride
     if (scratchSize < scratchBytes(width, height, channels, columnSize, static_cast<uint64_t>(threads)))
         throw image_size_mismatch("Separable filter: scratch block too small");
     run(src, srcStride, dst, dstStride, width, height, channels, rowKernel, rowSize, columnKernel, columnSize,
-        allowVector, scratch, threads, threadParallelism() && height > 1 && width * height * channels >= (1u << 15));
+        allowVector, scratch, threads, detail::useTeam(width * height * channels, height));
 }
 
 separable_filter::separable_filter(const float* rowKernel, uint64_t rowSize, const float* columnKernel,

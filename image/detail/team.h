@@ -1,0 +1,20 @@
+#pragma once
+// When the rows of an image operation are shared among threads.
+
+#include <cstdint>
+
+#include "base/parallelism.h"
+
+namespace omb::detail {
+
+// Below this many samples a thread team costs more than it saves.
+inline constexpr uint64_t kTeamSamples = uint64_t{1} << 15;
+
+// True when the thread's parallelism switch is on and the work has more than
+// one row and at least minSamples samples.
+inline bool useTeam(uint64_t samples, uint64_t rows, uint64_t minSamples = kTeamSamples)
+{
+    return threadParallelism() && rows > 1 && samples >= minSamples;
+}
+
+} // namespace omb::detail
