@@ -90,9 +90,7 @@ void image_convert_typed(const typed_image<S>& source, typed_image<T>& destinati
     if (source.height() != destination.height()) throwAssertion(int64_t(27865789), 21);
     const ChannelMapping mapping(source.channelLayout(), destination.channelLayout());
 
-    int threads = omp_get_max_threads();
-    if (omp_in_parallel()) threads /= std::max(1, omp_get_num_threads());
-    threads = std::max(1, threads);
+    const int threads = detail::threadCount();
     const auto rows = static_cast<int64_t>(source.height());
     const uint64_t width = source.width();
     const int64_t chunk = std::max<int64_t>(1, (rows + threads - 1) / threads);

@@ -29,12 +29,7 @@ void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
-int threadCount()
-{
-    int t = omp_get_max_threads();
-    if (omp_in_parallel()) t /= std::max(1, omp_get_num_threads());
-    return std::max(1, t);
-}
+using detail::threadCount;
 
 uint64_t scratchBytes(uint64_t width, uint64_t height, uint64_t channels, uint64_t columnSize, uint64_t threads)
 {
