@@ -187,6 +187,21 @@ void CameraBase::setRollingShutter(const RollingShutter& record)
     markModified();
 }
 
+CameraReference CameraBase::reference() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return reference_;
+}
+
+void CameraBase::setReference(const CameraReference& reference)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        reference_ = reference;
+    }
+    markModified();
+}
+
 int32_t CameraBase::orientation() const
 {
     std::lock_guard<std::mutex> lock(mutex());
@@ -227,6 +242,7 @@ void CameraBase::copyFrom(const CameraBase& other)
     matrix3x3<double> rotationCovariance, locationCovariance;
     std::optional<Calibration> calibration;
     RollingShutter rollingShutter;
+    CameraReference reference;
     int32_t orientation;
     {
         std::lock_guard<std::mutex> lock(other.mutex());
@@ -236,6 +252,7 @@ void CameraBase::copyFrom(const CameraBase& other)
         locationCovariance = other.locationCovariance_;
         calibration = other.calibration_;
         rollingShutter = other.rollingShutter_;
+        reference = other.reference_;
         orientation = other.orientation_;
     }
     std::lock_guard<std::mutex> lock(mutex());
@@ -245,6 +262,7 @@ void CameraBase::copyFrom(const CameraBase& other)
     locationCovariance_ = locationCovariance;
     calibration_ = std::move(calibration);
     rollingShutter_ = rollingShutter;
+    reference_ = reference;
     orientation_ = orientation;
 }
 

@@ -22,6 +22,24 @@ class CameraGroup;
 class Component;
 class Sensor;
 
+// The measured position and orientation of a camera (GNSS/INS): location,
+// rotation (angles in the chunk's reference-angle convention) and their
+// accuracies, each with a presence flag, and enabled flags for both parts.
+struct CameraReference {
+    vector3<double> location{0, 0, 0};
+    vector3<double> rotation{0, 0, 0};
+    vector3<double> locationAccuracy{0, 0, 0};
+    vector3<double> rotationAccuracy{0, 0, 0};
+    bool locationSet = false;
+    bool rotationSet = false;
+    bool locationAccuracySet = false;
+    bool rotationAccuracySet = false;
+    bool enabled = true;
+    bool rotationEnabled = true;
+
+    friend bool operator==(const CameraReference&, const CameraReference&) = default;
+};
+
 // The motion of a camera while a rolling shutter reads its image out.
 struct RollingShutter {
     vector3<double> translation{0, 0, 0};
@@ -70,6 +88,8 @@ public:
     // The stored record while the sensor has rolling shutter on, else the zero record.
     RollingShutter rollingShutter() const;
     void setRollingShutter(const RollingShutter& record);
+    CameraReference reference() const;
+    void setReference(const CameraReference& reference);
     // The image orientation code (0 unset).
     int32_t orientation() const;
     void setOrientation(int32_t orientation);
@@ -98,6 +118,7 @@ private:
     matrix3x3<double> rotationCovariance_, locationCovariance_;
     std::optional<Calibration> calibration_;
     RollingShutter rollingShutter_;
+    CameraReference reference_;
     int32_t orientation_ = 0;
 };
 

@@ -236,3 +236,60 @@ TEST(ScalebarsElement, ReferenceDistanceRoundTrips)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(CamerasElement, ReferencesRoundTripInBothAngleConventions)
+{
+    CameraReference r;
+    r.location = {12.5, 45.25, 300};
+    r.locationSet = true;
+    r.locationAccuracy = {2, 2, 5};
+    r.locationAccuracySet = true;
+    r.rotation = {90, -1.5, 0.25};
+    r.rotationSet = true;
+    r.rotationAccuracy = {3, 1, 1};
+    r.rotationAccuracySet = true;
+    r.rotationEnabled = false;
+    for (const int angles : {1, 2}) {
+        auto root = XmlElement::create("camera");
+        const XmlElement* e = writeCameraReference(*root, r, angles);
+        EXPECT_EQ(e->attribute("sxy", std::string()), "2");
+        EXPECT_EQ(e->attribute("rotation_enabled", std::string()), "false");
+        if (angles == 1) {
+            EXPECT_EQ(e->attribute("yaw", std::string()), "90");
+            EXPECT_EQ(e->attribute("spr", std::string()), "1");
+        } else {
+            EXPECT_EQ(e->attribute("a", std::string()), "90");
+            EXPECT_EQ(e->attribute("sc", std::string()), "1");
+        }
+        EXPECT_EQ(readCameraReference(*parseXml(writeXml(*e))), r) << angles;
+    }
+    struct Case {
+        const char* xml;
+        bool locationSet, rotationSet, locationAccuracySet, rotationAccuracySet, enabled, rotationEnabled;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<reference x='1'/>", true, false, false, false, true, true},
+             {"<reference rotation='1 2 3' enabled='false'/>", false, true, false, false, true, false},
+             {"<reference location='1 2' sxyz='1'/>", false, false, true, false, true, true},
+             {"<reference x='1' sxy='1' sz='0' sypr='2/1/' enabled='false'/>", true, false, false, true, false, true},
+         }) {
+        const CameraReference b = readCameraReference(*parseXml(c.xml));
+        EXPECT_EQ(b.locationSet, c.locationSet) << c.xml;
+        EXPECT_EQ(b.rotationSet, c.rotationSet) << c.xml;
+        EXPECT_EQ(b.locationAccuracySet, c.locationAccuracySet) << c.xml;
+        EXPECT_EQ(b.rotationAccuracySet, c.rotationAccuracySet) << c.xml;
+        EXPECT_EQ(b.enabled, c.enabled) << c.xml;
+        EXPECT_EQ(b.rotationEnabled, c.rotationEnabled) << c.xml;
+    }
+    // Carried by the camera element.
+    auto chunk = makeChunk();
+    chunk->addCamera(1, nullptr)->setReference(r);
+    const auto doc = writtenCameras(chunk);
+    EXPECT_EQ(readBack(*doc)->camera(1)->reference(), r);
+}
+
+} // namespace
+} // namespace omb

@@ -19,6 +19,7 @@ class CameraBase;
 class Chunk;
 class Frame;
 class Sensor;
+struct CameraReference;
 struct MarkerReference;
 struct ScalebarReference;
 
@@ -87,6 +88,14 @@ bool readCameraChild(const XmlElement& child, CameraBase& camera);
 // accuracy ("accuracy", "sxyz", "sxy", "sx", "sy", "sz") and "enabled".
 MarkerReference readMarkerReference(const XmlElement& element);
 XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& reference);
+
+// The "reference" of a camera: location ("x", "y", "z" or "location"),
+// rotation ("yaw", "pitch", "roll", "a", "b", "c" or "rotation"), their
+// accuracies (each kept only when all three are positive) and the enabled
+// flags. Written with the angle names of the chunk's reference angles
+// (yaw, pitch, roll for 1; a, b, c otherwise).
+CameraReference readCameraReference(const XmlElement& element);
+XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& reference, int referenceAngles);
 
 // The "reference" of a scale bar: distance "d" (taken when not negative),
 // "accuracy" (taken when positive) and "enabled".

@@ -86,6 +86,43 @@ bool allZero(const matrix3x3<double>& m)
 
 } // namespace
 
+namespace {
+
+bool allPositive(const vector3<double>& v)
+{
+    return v.x > 0 && v.y > 0 && v.z > 0;
+}
+
+// Three accuracies in their shortest named form: one name for all three
+// when equal, else a name for the pair that is equal (the first two, or the
+// last two when lastPair), else one name each.
+struct AccuracyNames {
+    const char* each[3];
+    const char* pair;
+    bool lastPair;
+    const char* all;
+};
+
+const AccuracyNames kLocationAccuracyNames{{"sx", "sy", "sz"}, "sxy", false, "sxyz"};
+
+void writeAccuracies(XmlElement& e, const vector3<double>& a, const AccuracyNames& n)
+{
+    const double v[3] = {a.x, a.y, a.z};
+    if (a.x == a.y && a.y == a.z) {
+        e.setAttribute(n.all, formatDouble17(a.x));
+    } else if (!n.lastPair && a.x == a.y) {
+        e.setAttribute(n.pair, formatDouble17(a.x));
+        e.setAttribute(n.each[2], formatDouble17(a.z));
+    } else if (n.lastPair && a.y == a.z) {
+        e.setAttribute(n.each[0], formatDouble17(a.x));
+        e.setAttribute(n.pair, formatDouble17(a.y));
+    } else {
+        for (int i = 0; i < 3; ++i) e.setAttribute(n.each[i], formatDouble17(v[i]));
+    }
+}
+
+} // namespace
+
 MarkerReference readMarkerReference(const XmlElement& e)
 {
     MarkerReference r;
@@ -121,19 +158,7 @@ XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& r)
     e->setAttribute("x", formatDouble17(r.location.x));
     e->setAttribute("y", formatDouble17(r.location.y));
     e->setAttribute("z", formatDouble17(r.location.z));
-    if (r.accuracySet) {
-        const vector3<double>& a = r.accuracy;
-        if (a.x != a.y) {
-            e->setAttribute("sx", formatDouble17(a.x));
-            e->setAttribute("sy", formatDouble17(a.y));
-            e->setAttribute("sz", formatDouble17(a.z));
-        } else if (a.y != a.z) {
-            e->setAttribute("sxy", formatDouble17(a.x));
-            e->setAttribute("sz", formatDouble17(a.z));
-        } else {
-            e->setAttribute("sxyz", formatDouble17(a.x));
-        }
-    }
+    if (r.accuracySet) writeAccuracies(*e, r.accuracy, kLocationAccuracyNames);
     e->setAttribute("enabled", boolText(r.enabled));
     return e;
 }
@@ -180,6 +205,70 @@ MarkerReference documentFormOf(MarkerReference r, int markerType)
 
 } // namespace
 
+CameraReference readCameraReference(const XmlElement& e)
+{
+    CameraReference r;
+    double location[3] = {0, 0, 0}, rotation[3] = {0, 0, 0};
+    const char* xyz[3] = {"x", "y", "z"};
+    const char* ypr[3] = {"yaw", "pitch", "roll"};
+    const char* abc[3] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        if (e.hasAttribute(xyz[i])) location[i] = doubleAttribute(e, xyz[i], 0), r.locationSet = true;
+        if (e.hasAttribute(ypr[i])) rotation[i] = doubleAttribute(e, ypr[i], 0), r.rotationSet = true;
+        if (e.hasAttribute(abc[i])) rotation[i] = doubleAttribute(e, abc[i], 0), r.rotationSet = true;
+    }
+    if (e.hasAttribute("location")) r.locationSet = parseDoubles(e.attribute("location", std::string()), location, 3);
+    if (e.hasAttribute("rotation")) r.rotationSet = parseDoubles(e.attribute("rotation", std::string()), rotation, 3);
+    r.location = {location[0], location[1], location[2]};
+    r.rotation = {rotation[0], rotation[1], rotation[2]};
+    vector3<double> la{0, 0, 0}, ra{0, 0, 0};
+    for (const XmlAttribute& attribute : e.attributes()) {
+        const std::string& n = attribute.name;
+        const double v = Variant(attribute.value).toDouble();
+        if (n == "accuracy" || n == "sxyz") parseCompactTriple(attribute.value, la);
+        else if (n == "sxy") la.x = la.y = v;
+        else if (n == "sx") la.x = v;
+        else if (n == "sy") la.y = v;
+        else if (n == "sz") la.z = v;
+        else if (n == "sypr" || n == "sabc") parseCompactTriple(attribute.value, ra);
+        else if (n == "spr") ra.y = ra.z = v;
+        else if (n == "sab") ra.x = ra.y = v;
+        else if (n == "syaw" || n == "sa") ra.x = v;
+        else if (n == "spitch" || n == "sb") ra.y = v;
+        else if (n == "sroll" || n == "sc") ra.z = v;
+    }
+    if (allPositive(la)) r.locationAccuracy = la, r.locationAccuracySet = true;
+    if (allPositive(ra)) r.rotationAccuracy = ra, r.rotationAccuracySet = true;
+    const bool enabled = boolAttribute(e, "enabled", true);
+    if (r.locationSet) r.enabled = enabled;
+    if (r.rotationSet) r.rotationEnabled = boolAttribute(e, "rotation_enabled", enabled);
+    return r;
+}
+
+XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& r, int referenceAngles)
+{
+    XmlElement* e = parent.addChild("reference");
+    const bool ypr = referenceAngles == 1;
+    if (r.locationSet) {
+        e->setAttribute("x", formatDouble17(r.location.x));
+        e->setAttribute("y", formatDouble17(r.location.y));
+        e->setAttribute("z", formatDouble17(r.location.z));
+    }
+    if (r.rotationSet) {
+        e->setAttribute(ypr ? "yaw" : "a", formatDouble17(r.rotation.x));
+        e->setAttribute(ypr ? "pitch" : "b", formatDouble17(r.rotation.y));
+        e->setAttribute(ypr ? "roll" : "c", formatDouble17(r.rotation.z));
+    }
+    static const AccuracyNames yprNames{{"syaw", "spitch", "sroll"}, "spr", true, "sypr"};
+    static const AccuracyNames abcNames{{"sa", "sb", "sc"}, "sab", false, "sabc"};
+    if (r.locationSet && r.locationAccuracySet) writeAccuracies(*e, r.locationAccuracy, kLocationAccuracyNames);
+    if (r.rotationSet && r.rotationAccuracySet) writeAccuracies(*e, r.rotationAccuracy, ypr ? yprNames : abcNames);
+    e->setAttribute("enabled", boolText(r.locationSet ? r.enabled : r.rotationEnabled));
+    if (r.locationSet && r.rotationSet && r.enabled != r.rotationEnabled)
+        e->setAttribute("rotation_enabled", boolText(r.rotationEnabled));
+    return e;
+}
+
 bool readCameraChild(const XmlElement& child, CameraBase& camera)
 {
     const std::string& name = child.name();
@@ -208,6 +297,8 @@ bool readCameraChild(const XmlElement& child, CameraBase& camera)
         camera.setOrientation(parseIntText(child.text(), 0));
     } else if (name == "meta") {
         camera.assignMeta(readMetaData(&child));
+    } else if (name == "reference") {
+        camera.setReference(readCameraReference(child));
     } else {
         return false;
     }
@@ -245,6 +336,10 @@ void writeCameraChildren(const DocumentWriteContext& context, XmlElement& e, con
         rs->addChild("translation", Variant(formatDoubles(t, 3)));
     }
     if (camera.orientation() != 0) e.addChild("orientation", Variant(std::to_string(camera.orientation())));
+    if (const CameraReference r = camera.reference(); r.locationSet || r.rotationSet) {
+        const auto chunk = camera.chunk();
+        writeCameraReference(e, r, chunk ? chunk->referenceAngles() : 1);
+    }
 }
 
 } // namespace
