@@ -115,19 +115,7 @@ void ProjectArchiveReader::readOlderFrameMarkers(const XmlElement& element, cons
                     if (!target) throw std::runtime_error("Invalid camera id");
                     key = {Camera::kTypeIndex, target->key()};
                 }
-                MarkerProjection p;
-                auto f = [&](const char* name) { return static_cast<float>(doubleAttribute(*child, name, 0)); };
-                p.x = f("x");
-                p.y = f("y");
-                p.z = f("z");
-                p.dx = f("dx");
-                p.dy = f("dy");
-                p.dz = f("dz");
-                p.size = f("size");
-                p.time = doubleAttribute(*child, "time", 0);
-                p.pinned = boolAttribute(*child, "pinned", false);
-                p.valid = boolAttribute(*child, "valid", true);
-                marker->setProjection(key, p);
+                marker->setProjection(key, readMarkerProjection(*child));
             }
         }
         if (const XmlElement* meta = m->findChild("meta")) marker->assignMeta(readMetaData(meta));

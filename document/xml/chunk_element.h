@@ -20,6 +20,7 @@ class Chunk;
 class Frame;
 class Sensor;
 struct CameraReference;
+struct MarkerProjection;
 struct MarkerReference;
 struct ScalebarReference;
 
@@ -88,6 +89,10 @@ bool readCameraChild(const XmlElement& child, CameraBase& camera);
 // accuracy ("accuracy", "sxyz", "sxy", "sx", "sy", "sz") and "enabled".
 MarkerReference readMarkerReference(const XmlElement& element);
 XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& reference);
+
+// The attributes of a marker's "location": x, y, z, dx, dy, dz, size
+// (0 when absent), time, pinned (false) and valid (true).
+MarkerProjection readMarkerProjection(const XmlElement& location);
 
 // The "reference" of a camera: location ("x", "y", "z" or "location"),
 // rotation ("yaw", "pitch", "roll", "a", "b", "c" or "rotation"), their

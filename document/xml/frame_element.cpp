@@ -73,19 +73,7 @@ void readFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& f
                 if (!frame->camera(cameraId)) throw std::runtime_error("Invalid camera id");
                 key = {6, cameraId};
             }
-            MarkerProjection p;
-            auto f = [&](const char* name) { return static_cast<float>(doubleAttribute(*l, name, 0)); };
-            p.x = f("x");
-            p.y = f("y");
-            p.z = f("z");
-            p.dx = f("dx");
-            p.dy = f("dy");
-            p.dz = f("dz");
-            p.size = f("size");
-            p.time = doubleAttribute(*l, "time", 0);
-            p.pinned = boolAttribute(*l, "pinned", false);
-            p.valid = boolAttribute(*l, "valid", true);
-            marker->setProjection(key, p);
+            marker->setProjection(key, readMarkerProjection(*l));
         }
         if (const XmlElement* meta = m->findChild("meta")) marker->assignMeta(readMetaData(meta));
         for (const XmlElement* c : m->findChildren("position_covariance")) {
@@ -131,6 +119,23 @@ void writeFrameMarkers(XmlElement& parent, const std::shared_ptr<Frame>& frame)
 }
 
 } // namespace
+
+MarkerProjection readMarkerProjection(const XmlElement& l)
+{
+    MarkerProjection p;
+    auto f = [&](const char* name) { return static_cast<float>(doubleAttribute(l, name, 0)); };
+    p.x = f("x");
+    p.y = f("y");
+    p.z = f("z");
+    p.dx = f("dx");
+    p.dy = f("dy");
+    p.dz = f("dz");
+    p.size = f("size");
+    p.time = doubleAttribute(l, "time", 0);
+    p.pinned = boolAttribute(l, "pinned", false);
+    p.valid = boolAttribute(l, "valid", true);
+    return p;
+}
 
 bool readFrame(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Frame>& frame,
                const std::string& basePath)
