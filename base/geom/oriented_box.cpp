@@ -24,6 +24,16 @@ bool pointsReachBox(const vector3<double>* points, int count, const OrientedBox&
 
 } // namespace
 
+bool OrientedBox::contains(const vector3<double>& p) const
+{
+    const vector3<double> d = p - centre;
+    for (int k = 0; k < 3; ++k) {
+        const double along = d.x * rotation(0, k) + d.y * rotation(1, k) + d.z * rotation(2, k);
+        if (!(along >= -size[k] / 2 && along <= size[k] / 2)) return false;
+    }
+    return true;
+}
+
 void OrientedBox::corners(vector3<double> out[8]) const
 {
     const vector3<double> h = size * 0.5;
