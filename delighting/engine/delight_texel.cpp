@@ -1,5 +1,6 @@
 #include "delighting/engine/delight_texel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "delighting/engine/latlong_map.h"
@@ -14,8 +15,8 @@ float clamp01(float v) { return v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); }
 
 namespace {
 
-// HSV value (the largest component) as the colour conversion gives it.
-float hsvValue(const vector3<float>& c) { return rgbToHsv(c).z; }
+// HSV value: the largest component, exactly as the colour conversion gives it.
+float hsvValue(const vector3<float>& c) { return std::max(c.x, std::max(c.y, c.z)); }
 
 float weightAt(const PageImages& weights, uint64_t page, int32_t x, int32_t y)
 {

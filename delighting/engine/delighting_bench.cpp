@@ -71,17 +71,19 @@ int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
 {
     omp_set_num_threads(threads);
     const delighttest::RoundedBox box = delighttest::makeRoundedBox(n, 0.3f, pages);
-    const PageImages input = litPages(box, size);
+    PageImages input = litPages(box, size);
     std::shared_ptr<typed_image<float>> occlusion;
     if (ao) {
+        // One channel, as the task hands it over (the mean of the map's
+        // linearised red, green and blue).
         occlusion = std::make_shared<typed_image<float>>(size * uint64_t(pages), size,
-                                                         ChannelLayout::fromPreset(ChannelLayout::PresetRGB));
+                                                         ChannelLayout::fromPreset(ChannelLayout::PresetGrey));
         const auto rows = static_cast<int64_t>(size);
 #pragma omp parallel for schedule(static)
         for (int64_t r = 0; r < rows; ++r) {
             float* out = occlusion->row(static_cast<uint64_t>(r));
             for (uint64_t x = 0; x < occlusion->width(); ++x)
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 0.5f + 0.5f * std::sin(float(x + uint64_t(r)) * 0.01f);
+                out[x] = 0.5f + 0.5f * std::sin(float(x + uint64_t(r)) * 0.01f);
         }
     }
     const ProgressCallback progress;
@@ -89,6 +91,7 @@ int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
     PageImages out;
     {
         DelightingContext ctx(&input, occlusion, box.mesh, 1.5f, 1.5f, 1.0f, &progress);
+        ctx.consumable_pages = &input; // as the task lets the engine release what it has read
         if (multi)
             delightMultiColor(ctx, out);
         else
