@@ -1,5 +1,7 @@
 #include "base/geom/oriented_box.h"
 
+#include <cmath>
+
 #include <limits>
 
 namespace omb {
@@ -26,11 +28,9 @@ bool pointsReachBox(const vector3<double>* points, int count, const OrientedBox&
 
 bool OrientedBox::contains(const vector3<double>& p) const
 {
-    const vector3<double> d = p - centre;
-    for (int k = 0; k < 3; ++k) {
-        const double along = d.x * rotation(0, k) + d.y * rotation(1, k) + d.z * rotation(2, k);
-        if (!(along >= -size[k] / 2 && along <= size[k] / 2)) return false;
-    }
+    const vector3<double> local = toLocal(p);
+    for (int k = 0; k < 3; ++k)
+        if (!(std::abs(local[k]) <= size[k] / 2)) return false;
     return true;
 }
 
