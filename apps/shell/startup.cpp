@@ -11,6 +11,7 @@
 #include "apps/shell/crash_reporter.h"
 #include "apps/shell/settings_store.h"
 #include "apps/shell/theme.h"
+#include "init/startup_tables.h"
 
 namespace omb {
 
@@ -33,6 +34,7 @@ int CommandLineOptions::run()
 
 int applicationMain(int argc, char** argv)
 {
+    registerStartupTables();
     registerResources();
     ApplicationBase::setOrganizationName("Kovrant");
     ApplicationBase::setProductName("Ombrasque");

@@ -8,11 +8,10 @@
 //                                         single|multi, AO ao|none
 //
 // Each case prints the wall time of the engine (from the context to the
-// output pages) and the peak resident memory of its process divided by the
-// number of texels of the pages.
+// output pages) and the peak resident memory of its process (VmHWM) divided
+// by the number of texels of the pages.
 
 #include <omp.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +67,16 @@ PageImages litPages(const delighttest::RoundedBox& box, uint64_t size)
     return pages;
 }
 
+// The peak resident set of this process in KiB (0 when unknown).
+double peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
+    return 0.0;
+}
+
 int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
 {
     omp_set_num_threads(threads);
@@ -98,12 +108,11 @@ int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
             delightSingleColor(ctx, out);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    const double peak = peakResidentKiB();
     const double texels = double(size) * double(size) * pages;
     std::fprintf(stderr, "RESULT pages %d size %llu faces %zu mode %s ao %s threads %d: %.2f s, peak %.1f MiB, %.1f bytes/texel\n",
                  pages, static_cast<unsigned long long>(size), box.mesh->faces.size(), multi ? "multi" : "single",
-                 ao ? "yes" : "no", threads, seconds, usage.ru_maxrss / 1024.0, usage.ru_maxrss * 1024.0 / texels);
+                 ao ? "yes" : "no", threads, seconds, peak / 1024.0, peak * 1024.0 / texels);
     return out.size() == static_cast<size_t>(pages) ? 0 : 1;
 }
 
