@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/parallelism.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
@@ -25,7 +25,7 @@ template <class F>
 void forRows(const any_image& shape, F&& f)
 {
     const auto rows = static_cast<int64_t>(shape.height());
-    const bool team = threadParallelism() && rows > 1 && shape.width() * shape.height() * shape.channels() >= (1u << 15);
+    const bool team = detail::useTeam(shape.width() * shape.height() * shape.channels(), shape.height());
 #pragma omp parallel for schedule(static) if (team)
     for (int64_t y = 0; y < rows; ++y) f(static_cast<uint64_t>(y));
 }
