@@ -92,6 +92,7 @@ TEST(ModelTasks, ImportErrorsNameTheProblem)
     writeCube(dir, "c.obj");
     std::filesystem::copy_file(dir / "c.obj", dir / "c.gltf");
     { std::ofstream(dir / "broken.ply") << "ply\nformat nonsense\n"; }
+    { std::ofstream(dir / "empty.obj"); }
     auto chunk = chunkWithFrames(1);
     const struct {
         std::string path;
@@ -101,6 +102,7 @@ TEST(ModelTasks, ImportErrorsNameTheProblem)
         {dir / "c.unknown", "Null reader"},
         {dir / "missing.obj", "missing.obj"},
         {dir / "broken.ply", "broken.ply"},
+        {dir / "empty.obj", "Can't import model: " + dir / "empty.obj"},
     };
     for (const auto& c : cases) {
         TaskImportModel task(importModelParamsForPath(c.path));
