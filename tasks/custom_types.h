@@ -1,11 +1,12 @@
 #pragma once
 // The small value classes that travel inside a Variant as registered custom
 // types (vectors, matrices, a box, a viewpoint, a projection, compression
-// settings, a palette); the
-// enumerations register through base/values/variant_enum.h.
+// settings, a palette); the enumerations register through
+// base/values/variant_enum.h.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/geom/bbox.h"
 #include "base/geom/matrix.h"
@@ -66,6 +67,7 @@ template <>
 struct VariantCustomType<ImageCompression> : VariantCustomTypeBase<ImageCompression> {};
 template <>
 struct VariantCustomType<OrthoProjection> : VariantCustomTypeBase<OrthoProjection> {};
+// Default: the empty palette.
 template <>
 struct VariantCustomType<Palette> : VariantCustomTypeBase<Palette> {};
 
