@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/geom/bbox.h"
 #include "base/geom/matrix.h"
@@ -39,6 +40,21 @@ struct ImageCompression {
     friend bool operator==(const ImageCompression&, const ImageCompression&) = default;
 };
 
+// A value-to-colour table of a raster band, entries in table order.
+struct Palette {
+    struct Entry {
+        float value = 0;
+        uint8_t red = 0;
+        uint8_t green = 0;
+        uint8_t blue = 0;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    std::vector<Entry> entries;
+
+    friend bool operator==(const Palette&, const Palette&) = default;
+};
+
 template <>
 struct VariantCustomType<vector2<double>> : VariantCustomTypeBase<vector2<double>> {};
 template <>
@@ -61,5 +77,8 @@ struct VariantCustomType<CoordinateSystem> : VariantCustomTypeBase<CoordinateSys
 };
 template <>
 struct VariantCustomType<ImageCompression> : VariantCustomTypeBase<ImageCompression> {};
+// Default: the empty table.
+template <>
+struct VariantCustomType<Palette> : VariantCustomTypeBase<Palette> {};
 
 } // namespace omb
