@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "base/geom/bbox.h"
 #include "base/geom/matrix.h"
@@ -13,6 +12,7 @@
 #include "base/values/variant.h"
 #include "base/values/variant_enum.h"
 #include "crs/coordinate_system.h"
+#include "image/palette.h"
 
 namespace omb {
 
@@ -38,21 +38,6 @@ struct ImageCompression {
     int32_t jpeg_quality = 90;
 
     friend bool operator==(const ImageCompression&, const ImageCompression&) = default;
-};
-
-// A value-to-colour table of a raster band, entries in table order.
-struct Palette {
-    struct Entry {
-        float value = 0;
-        uint8_t red = 0;
-        uint8_t green = 0;
-        uint8_t blue = 0;
-
-        friend bool operator==(const Entry&, const Entry&) = default;
-    };
-    std::vector<Entry> entries;
-
-    friend bool operator==(const Palette&, const Palette&) = default;
 };
 
 template <>

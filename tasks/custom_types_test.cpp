@@ -113,7 +113,7 @@ TEST(CustomTypes, CompressionAndPaletteEncodeWholeOnlyWhenChanged)
     EXPECT_TRUE(map.empty());
 
     r.compression.jpeg_quality = 91;
-    r.palette.entries = {{0.5f, 1, 2, 3}, {2.0f, 255, 0, 7}};
+    r.palette = {{0.5f, {1, 2, 3}}, {2.0f, {255, 0, 7}}};
     r.encode(map, false, false);
     ASSERT_EQ(map.size(), 2u);
     const ImageCompression stored = map.value("image_compression").value<ImageCompression>();
@@ -130,18 +130,20 @@ TEST(CustomTypes, CompressionAndPaletteEncodeWholeOnlyWhenChanged)
     wrong.set("palette", Variant(3));
     back.decode(wrong, false);
     EXPECT_EQ(back.palette, r.palette);
-    EXPECT_TRUE(Variant(7).value<Palette>().entries.empty());
+    EXPECT_TRUE(Variant(7).value<Palette>().empty());
 }
 
 TEST(CustomTypes, PaletteEqualityIsEntryWise)
 {
-    const Palette a{{{1.0f, 1, 2, 3}}};
+    const Palette a{{1.0f, {1, 2, 3}}};
     Palette b = a;
     EXPECT_EQ(Variant(a), Variant(b));
-    b.entries[0].blue = 4;
+    b[0].color.z = 4;
     EXPECT_FALSE(Variant(a) == Variant(b));
-    b.entries = {{1.0f, 1, 2, 3}, {1.0f, 1, 2, 3}};
+    b = {{1.0f, {1, 2, 3}}, {1.0f, {1, 2, 3}}};
     EXPECT_FALSE(Variant(a) == Variant(b));
+    const Palette nan{{NAN, {1, 2, 3}}};
+    EXPECT_FALSE(Variant(nan) == Variant(nan));
 }
 
 TEST(CustomTypes, EmptyHolderClonesToTheDefault)

@@ -11,6 +11,7 @@
 #include "document/mesh/mesh_model.h"
 #include "document/null_object.h"
 #include "document/testing/temp_folder.h"
+#include "formats/model/model_reader.h"
 #include "formats/model/model_reader_obj.h"
 #include "formats/model/model_writer_obj.h"
 #include "formats/tasks/model_task_support.h"
@@ -91,6 +92,7 @@ TEST(ModelTasks, ImportErrorsNameTheProblem)
     writeCube(dir, "c.obj");
     std::filesystem::copy_file(dir / "c.obj", dir / "c.gltf");
     { std::ofstream(dir / "broken.ply") << "ply\nformat nonsense\n"; }
+    { std::ofstream(dir / "empty.obj"); }
     auto chunk = chunkWithFrames(1);
     const struct {
         std::string path;
@@ -100,6 +102,7 @@ TEST(ModelTasks, ImportErrorsNameTheProblem)
         {dir / "c.unknown", "Null reader"},
         {dir / "missing.obj", "missing.obj"},
         {dir / "broken.ply", "broken.ply"},
+        {dir / "empty.obj", "Can't import model: " + dir / "empty.obj"},
     };
     for (const auto& c : cases) {
         TaskImportModel task(importModelParamsForPath(c.path));
@@ -172,6 +175,38 @@ TEST(ModelTasks, ExportWritesModelTexturesAndWorldFile)
     world << std::ifstream(dir / "out/scan.wld3").rdbuf();
     EXPECT_EQ(world.str(), "0,0,0 100,200,0\n1,0,1 101,200,1\n");
     EXPECT_TRUE(std::filesystem::exists(dir / "out/scan.prj"));
+}
+
+// glTF files are y-up: the export turns the axes and the import turns them back.
+TEST(ModelTasks, GlbRoundTripKeepsThePlacement)
+{
+    TempFolder dir;
+    auto chunk = importedCube(dir, "cube");
+    TaskExportModelParams params;
+    params.path = dir / "cube.glb";
+    params.texture_format = ImageFormatPNG;
+    TaskExportModel exportTask(params);
+    ::testing::internal::CaptureStdout();
+    exportTask.runFrame(chunk->activeFrame(), ProgressCallback());
+
+    Model raw;
+    ASSERT_TRUE(createModelReader(int(ModelFormat::ModelFormatGLTF))->read(raw, dir / "cube.glb", ProgressCallback()));
+    const bbox3<float> turned = raw.mesh()->boundingBox();
+    EXPECT_FLOAT_EQ(turned.min.x, 1000);
+    EXPECT_FLOAT_EQ(turned.min.z, -1); // z of the file is -y of the model
+    EXPECT_FLOAT_EQ(turned.max.y, 1);  // y of the file is z of the model
+
+    auto again = chunkWithFrames(1);
+    TaskImportModel importTask(importModelParamsForPath(dir / "cube.glb"));
+    importTask.runChunk(again, ProgressCallback());
+    ::testing::internal::GetCapturedStdout();
+    const auto model = std::dynamic_pointer_cast<MeshModel>(again->activeFrame()->activeAsset(MeshModel::kTypeIndex));
+    ASSERT_TRUE(model);
+    const bbox3<float> box = model->model()->boundingBox();
+    EXPECT_FLOAT_EQ(box.min.x, 1000);
+    EXPECT_FLOAT_EQ(box.min.y, 0);
+    EXPECT_FLOAT_EQ(box.max.z, 1);
+    EXPECT_EQ(model->statistics().faceCount, 12u);
 }
 
 // Labels come from project files: they must not lead outside the chosen folder.

@@ -76,7 +76,10 @@ void TaskImportModel::readModel(const std::shared_ptr<Chunk>& chunk, MeshModel& 
 
     progress.setStatus("Importing model...");
     Model data;
-    if (!reader->read(data, path, progress)) throw file_io_error("Can't import model: " + path);
+    // A file without a single vertex is refused rather than imported as an
+    // empty model that every later step would fail on.
+    if (!reader->read(data, path, progress) || !data.mesh() || data.mesh()->vertices.empty())
+        throw file_io_error("Can't import model: " + path);
     offset = translationMatrix(reader->shift);
 
     data.repair();

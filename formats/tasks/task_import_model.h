@@ -40,7 +40,7 @@ public:
     // chunk's own frame), offset the translation by the reader's offset.
     // Fails with null_chunk, std::runtime_error "Null reader" for a format
     // without a reader, file_io_error "Can't import model: <path>" when the
-    // reader gives up, and the reader's own errors.
+    // reader gives up or the file holds no vertex, and the reader's own errors.
     void readModel(const std::shared_ptr<Chunk>& chunk, MeshModel& model, CoordinateSystem& modelCrs,
                    matrix4x4<double>& offset, const std::string& path, const ProgressCallback& progress);
     // readModel, then the offset applied to the model's vertices; for
