@@ -145,6 +145,24 @@ TEST(ModelTasks, ImportPerFrameSkipsEmptyEntriesAndMissingFrames)
     EXPECT_EQ(frames[1]->assets(MeshModel::kTypeIndex, 0).size(), 0u);
 }
 
+TEST(ModelTasks, ImportLogsThePageCountOfSeveralPages)
+{
+    TempFolder dir;
+    auto cube = testing::makeCube(3);
+    for (uint64_t page = 0; page < 3; ++page)
+        cube->setTextureImage(page, testing::makePage(ImageFormatPNG, int(page), 8, 4), Model::DiffuseMap);
+    ModelWriterOBJ w;
+    w.textureFormat = ImageFormatPNG;
+    ASSERT_TRUE(w.writeFile(*cube, dir / "p.obj", ProgressCallback()));
+    auto chunk = chunkWithFrames(1);
+    TaskImportModelParams params = importModelParamsForPath(dir / "p.obj");
+    params.replace_asset = true; // without an active model: a new record, as without the flag
+    TaskImportModel task(params);
+    const std::string log = logOf([&] { task.runChunk(chunk, ProgressCallback()); });
+    EXPECT_NE(log.find("Texture: 8 x 4 x 3, 3 bands, uint8\n"), std::string::npos) << log;
+    EXPECT_EQ(chunk->modelAssets().size(), 1u);
+}
+
 // Imports the cube and labels its record.
 std::shared_ptr<Chunk> importedCube(const TempFolder& dir, const std::string& label)
 {
