@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "document/palette.h"
+#include "image/palette.h"
 
 namespace omb {
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "base/geom/bbox.h"
 #include "base/geom/matrix.h"
@@ -15,7 +14,7 @@
 #include "base/values/variant_enum.h"
 #include "crs/coordinate_system.h"
 #include "document/ortho_projection.h"
-#include "document/palette.h"
+#include "image/palette.h"
 
 namespace omb {
 

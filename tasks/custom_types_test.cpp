@@ -163,6 +163,8 @@ TEST(CustomTypes, PaletteEqualityIsEntryWise)
     EXPECT_FALSE(Variant(a) == Variant(b));
     b = {{1.0f, {1, 2, 3}}, {1.0f, {1, 2, 3}}};
     EXPECT_FALSE(Variant(a) == Variant(b));
+    const Palette nan{{NAN, {1, 2, 3}}};
+    EXPECT_FALSE(Variant(nan) == Variant(nan));
 }
 
 TEST(CustomTypes, EmptyHolderClonesToTheDefault)

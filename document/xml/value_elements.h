@@ -11,7 +11,7 @@
 #include "document/image_settings.h"
 #include "document/mesh/model.h"
 #include "document/ortho_projection.h"
-#include "document/palette.h"
+#include "image/palette.h"
 
 namespace omb {
 

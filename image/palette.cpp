@@ -1,4 +1,4 @@
-#include "document/palette.h"
+#include "image/palette.h"
 
 #include <algorithm>
 #include <cfloat>
