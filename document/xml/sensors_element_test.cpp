@@ -134,3 +134,22 @@ TEST(SensorsElement, ReadingRules)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(SensorsElement, FisheyeModelsOfLaterVersionsRaiseTheRequiredVersion)
+{
+    for (const int32_t type : {SensorTypeFrame, SensorTypeFisheye, SensorTypeEquidistantFisheye, SensorTypeEquisolidFisheye}) {
+        auto chunk = makeChunk();
+        chunk->addSensor(0, nullptr)->setType(type);
+        DocumentWriteContext context;
+        auto root = XmlElement::create("chunk");
+        writeChunk(context, root.get(), chunk, "");
+        const bool later = type == SensorTypeEquidistantFisheye || type == SensorTypeEquisolidFisheye;
+        EXPECT_EQ(context.requiredVersion, later ? DocumentVersion(2, 3, 0) : DocumentVersion(1, 2, 0)) << type;
+    }
+}
+
+} // namespace
+} // namespace omb
