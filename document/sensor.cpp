@@ -70,6 +70,8 @@ void Sensor::setPixelSize(double width, double height)
 
 double Sensor::focalLength() const { return get(&Data::focalLength); }
 void Sensor::setFocalLength(double focalLength) { set(&Data::focalLength, focalLength); }
+int32_t Sensor::axes() const { return get(&Data::axes); }
+void Sensor::setAxes(int32_t axes) { set(&Data::axes, axes); }
 
 void Sensor::setFilm(bool film)
 {

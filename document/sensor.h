@@ -2,7 +2,7 @@
 // Sensor: a calibration group of a chunk's cameras: projection type, image
 // size, physical pixel size and focal length, the initial and adjusted
 // calibrations with their fixed and per-photo parameters, band layout and
-// sample type, vignetting, black level and sensitivity. Rigs of sensors
+// sample type, axes, vignetting, black level and sensitivity. Rigs of sensors
 // (master and slave offsets), antennas and reference values are not here yet.
 
 #include <atomic>
@@ -33,6 +33,9 @@ public:
     void setPixelSize(double width, double height);
     double focalLength() const;
     void setFocalLength(double focalLength);
+    // The orientation convention of the device axes (11: z backward, y up).
+    int32_t axes() const;
+    void setAxes(int32_t axes);
 
     bool isFilm() const { return film_.load(); }
     void setFilm(bool film);
@@ -91,6 +94,7 @@ private:
         int32_t type = SensorTypeFrame;
         uint64_t width = 0, height = 0;
         double pixelWidth = 0, pixelHeight = 0, focalLength = 0;
+        int32_t axes = 11;
         int32_t filmTransform = Affine;
         bool rollingShutter = false;
         int32_t rollingShutterFlags = 63;

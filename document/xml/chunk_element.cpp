@@ -92,7 +92,8 @@ bool writeChunk(DocumentWriteContext& context, XmlElement* element, const std::s
     if (chunk->assetCount(28, 0) > 0 || chunk->cameraCount(0x200) > 0) context.requireVersion({2, 0, 0});
     if (chunk->assetCount(29, 0) > 1) context.requireVersion({2, 2, 0});
     for (const auto& sensor : chunk->sensors(0))
-        if (sensor->type() == SensorTypeEquidistantFisheye || sensor->type() == SensorTypeEquisolidFisheye)
+        if (sensor->type() == SensorTypeEquidistantFisheye || sensor->type() == SensorTypeEquisolidFisheye ||
+            sensor->axes() != 11)
             context.requireVersion({2, 3, 0});
 
     element->setAttribute("label", chunk->label());

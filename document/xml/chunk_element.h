@@ -75,6 +75,13 @@ void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& 
 XmlElement* writeFrameCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Frame>& frame,
                               const std::string& framePath);
 
+// The axes convention of a sensor as text: the forward axis letter with
+// "forward" or "backward", then the up axis letter with "up" or "down"
+// (code 11: "ZbackwardYup"). Reading needs two of forward, up and right;
+// false (code unchanged) otherwise.
+std::string axesToString(int32_t code);
+bool axesFromString(const std::string& text, int32_t& code);
+
 // The attributes and children of one sensor (type, image size, properties,
 // calibrations, parameter masks, covariance, bands, vignetting, ...).
 void readSensorBody(DocumentWriteContext& context, const XmlElement& element, Sensor& sensor);

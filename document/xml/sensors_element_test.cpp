@@ -153,3 +153,39 @@ TEST(SensorsElement, FisheyeModelsOfLaterVersionsRaiseTheRequiredVersion)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(SensorsElement, AxesConventions)
+{
+    EXPECT_EQ(axesToString(11), "ZbackwardYup");
+    struct Case {
+        const char* text;
+        int32_t code; // -1: refused
+    };
+    for (const Case c : {Case{"ZbackwardYup", 11}, Case{"XrightYup", 11}, Case{"YupXright", 11},
+                         Case{"XrightZbackwardYup", 11}, Case{"ZbackwardYupXsideways", 11}, Case{"Zforward", -1},
+                         Case{"zbackwardYup", -1}, Case{"Zbackward Yup", -1}, Case{"", -1}}) {
+        int32_t code = 99;
+        EXPECT_EQ(axesFromString(c.text, code), c.code >= 0) << c.text;
+        EXPECT_EQ(code, c.code >= 0 ? c.code : 99) << c.text;
+    }
+    // Every proper convention reads back from its text.
+    int proper = 0;
+    for (int32_t n = 0; n < 48; ++n) {
+        int32_t code = -1;
+        if (!axesFromString(axesToString(n), code)) continue;
+        if (code == n) ++proper;
+    }
+    EXPECT_EQ(proper, 24);
+
+    auto chunk = makeChunk();
+    chunk->addSensor(0, nullptr)->setAxes(2);
+    const auto doc = writtenSensors(chunk);
+    EXPECT_EQ(doc->findChild("sensor")->findChild("axes")->text(), axesToString(2));
+    EXPECT_EQ(readInto(writeXml(*doc))->sensor(0)->axes(), 2);
+}
+
+} // namespace
+} // namespace omb
