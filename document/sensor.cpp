@@ -126,6 +126,8 @@ int32_t Sensor::photoParams() const { return get(&Data::photoParams); }
 void Sensor::setPhotoParams(int32_t mask) { set(&Data::photoParams, mask); }
 std::optional<CalibrationCovariance> Sensor::covariance() const { return get(&Data::covariance); }
 void Sensor::setCovariance(const std::optional<CalibrationCovariance>& c) { set(&Data::covariance, c); }
+Sensor::Reference Sensor::reference() const { return get(&Data::reference); }
+void Sensor::setReference(const Reference& r) { set(&Data::reference, r); }
 Vignetting Sensor::vignetting() const { return get(&Data::vignetting); }
 void Sensor::setVignetting(const Vignetting& v) { set(&Data::vignetting, v); }
 std::vector<double> Sensor::blackLevel() const { return get(&Data::blackLevel); }

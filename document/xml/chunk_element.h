@@ -108,6 +108,10 @@ MarkerProjection readMarkerProjection(const XmlElement& location);
 // (yaw, pitch, roll for 1; a, b, c otherwise).
 CameraReference readCameraReference(const XmlElement& element);
 XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& reference, int referenceAngles);
+// The same record of a sensor: accuracies default to 0.1 and are kept when
+// named; the rotation is written as one "rotation" attribute.
+CameraReference readSensorReference(const XmlElement& element);
+XmlElement* writeSensorReference(XmlElement& parent, const CameraReference& reference);
 
 // The "reference" of a scale bar: distance "d" (taken when not negative),
 // "accuracy" (taken when positive) and "enabled".

@@ -55,6 +55,20 @@ std::array<int, 3> axesColumns(int32_t n)
 
 const char kAxisLetters[] = {'X', 'Y', 'Z'};
 
+bool allZero(const vector3<double>& v)
+{
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
+// Documents before 2.3.0 hold the y and z of a sensor's reference location
+// and rotation with the opposite sign.
+Sensor::Reference olderForm(Sensor::Reference r)
+{
+    if (r.locationSet && !allZero(r.location)) r.location = {r.location.x, -r.location.y, -r.location.z};
+    if (r.rotationSet && !allZero(r.rotation)) r.rotation = {r.rotation.x, -r.rotation.y, -r.rotation.z};
+    return r;
+}
+
 } // namespace
 
 std::string axesToString(int32_t code)
@@ -180,6 +194,10 @@ void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& 
         } else if (name == "photo_calibration_params") {
             int32_t mask = sensor.photoParams();
             if (parseCalibrationParamMask(child->text(), mask)) sensor.setPhotoParams(mask);
+        } else if (name == "reference") {
+            Sensor::Reference r = readSensorReference(*child);
+            if (context.documentVersion < DocumentVersion{2, 3, 0}) r = olderForm(r);
+            sensor.setReference(r);
         } else if (name == "covariance") {
             sensor.setCovariance(readCalibrationCovariance(child));
         } else if (name == "vignetting") {
@@ -251,6 +269,8 @@ void writeSensorBody(DocumentWriteContext& context, XmlElement& e, const Sensor&
     const int32_t photo = sensor.photoParams();
     if (photo != (type == SensorTypeRpc ? kRpcPhotoParamMask : 0))
         e.addChild("photo_calibration_params", Variant(formatCalibrationParamMask(photo)));
+    if (const Sensor::Reference r = sensor.reference(); r.locationSet || r.rotationSet)
+        writeSensorReference(e, version < DocumentVersion{2, 3, 0} ? olderForm(r) : r);
     if (const auto covariance = sensor.covariance()) writeCalibrationCovariance(&e, *covariance);
     writeVignetting(&e, sensor.vignetting());
     writeDoubleList(e, "black_level", sensor.blackLevel());

@@ -189,3 +189,45 @@ TEST(SensorsElement, AxesConventions)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(SensorsElement, ReferencesAndTheOlderSignOfTheirYAndZ)
+{
+    Sensor::Reference r;
+    r.location = {1, 2, 3};
+    r.locationSet = true;
+    r.rotation = {0, 0, 0};
+    r.rotationSet = true;
+    r.locationAccuracy = {0.5, 0.5, 0.5};
+    r.locationAccuracySet = true;
+    for (const DocumentVersion version : {DocumentVersion(2, 3, 0), DocumentVersion(2, 2, 0)}) {
+        auto chunk = makeChunk();
+        chunk->addSensor(0, nullptr)->setReference(r);
+        DocumentWriteContext context;
+        context.setDocumentVersion(version);
+        auto root = XmlElement::create("chunk");
+        writeSensors(context, *root, chunk);
+        const auto doc = parseXml(writeXml(*root->findChild("sensors")));
+        const XmlElement* e = doc->findChild("sensor")->findChild("reference");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->attribute("y", std::string()), version.minor == 3 ? "2" : "-2");
+        EXPECT_EQ(e->attribute("rotation", std::string()), "0 0 0"); // zero is not negated
+        auto other = makeChunk();
+        readSensors(context, doc.get(), other);
+        EXPECT_EQ(other->sensor(0)->reference(), r);
+        // Chunks whose sensors have an offset are stamped 2.3.0.
+        DocumentWriteContext stamp;
+        auto chunkElement = XmlElement::create("chunk");
+        writeChunk(stamp, chunkElement.get(), chunk, "");
+        EXPECT_EQ(stamp.requiredVersion, DocumentVersion(2, 3, 0));
+    }
+    const Sensor::Reference defaults = readSensorReference(*parseXml("<reference x='1' y='2' z='3' sz='5'/>"));
+    EXPECT_TRUE(defaults.locationAccuracySet);
+    EXPECT_EQ(defaults.locationAccuracy, (vector3<double>{0.1, 0.1, 5}));
+    EXPECT_FALSE(defaults.rotationAccuracySet);
+}
+
+} // namespace
+} // namespace omb
