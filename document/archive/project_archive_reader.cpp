@@ -8,6 +8,7 @@
 #include "base/fs/file_basics.h"
 #include "base/io/zip_reader.h"
 #include "base/xml/xml_io.h"
+#include "crs/coordinate_system.h"
 #include "document/asset_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
@@ -243,6 +244,8 @@ void ProjectArchiveReader::readChunk(const XmlElement& element, const std::share
     readOlderMarkers(element.findChild("markers"), chunk);
     if (const XmlElement* tracks = element.findChild("camera_tracks")) readCameraTracks(context_, tracks, chunk);
     readChunkSettings(context_, element, *chunk);
+    assignCamerasToComponent(chunk);
+    applyPendingFiducials(context_, chunk);
     for (const XmlElement* child : element.children()) {
         const std::string& name = child->name();
         if (name == "model") {
@@ -258,6 +261,8 @@ void ProjectArchiveReader::readChunk(const XmlElement& element, const std::share
             warnLeftOut(*child, "chunk \"" + chunk->label() + "\"");
         }
     }
+    if (chunk->hasCompleteTransform() && !chunk->crs().isDefined()) chunk->setCrs(CoordinateSystem(std::string("LOCAL")));
+    upgradeKeyframeTransforms(chunk, version_);
 }
 
 void ProjectArchiveReader::readFrames(const XmlElement& element, const std::shared_ptr<Chunk>& chunk)

@@ -8,6 +8,7 @@
 
 #include "base/fs/relative_path.h"
 #include "base/text.h"
+#include "crs/coordinate_system.h"
 #include "document/asset_base.h"
 #include "document/camera_base.h"
 #include "document/chunk.h"
@@ -72,12 +73,13 @@ bool readChunk(DocumentWriteContext& context, const XmlElement* element, const s
     for (const AssetListKind& k : kAssetLists)
         if (context.includes(k.section)) readAssetList(context, element->findChild(k.list), chunk, k.type);
     context.resolveCameraLinks(*chunk);
-    // Fiducials of sensors become markers once the markers are in; this
-    // document model holds no fiducial marks yet, so they are dropped.
-    context.pendingFiducials.clear();
+    assignCamerasToComponent(chunk);
+    applyPendingFiducials(context, chunk);
     readFrames(context, element->findChild("frames"), chunk);
     readCameraTracks(context, element->findChild("camera_tracks"), chunk);
     readChunkSettings(context, *element, *chunk);
+    if (chunk->hasCompleteTransform() && !chunk->crs().isDefined()) chunk->setCrs(CoordinateSystem(std::string("LOCAL")));
+    upgradeKeyframeTransforms(chunk, DocumentVersion::parse(chunk->meta().get("Info/LastSavedSoftwareVersion")));
     return true;
 }
 

@@ -118,6 +118,16 @@ XmlElement* writeSensorReference(XmlElement& parent, const CameraReference& refe
 ScalebarReference readScalebarReference(const XmlElement& element);
 XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& reference);
 
+// Repairs after reading: aligned regular cameras without a component join
+// the active component (or a new one with the chunk's transform and
+// region); fiducial records of sensors become fiducial marks (reference
+// (x, -y, 1)); aligned keyframe cameras of documents saved before 1.6 (or
+// by unknown software) get their y and z axes flipped.
+void assignCamerasToComponent(const std::shared_ptr<Chunk>& chunk);
+void addSensorFiducials(const std::shared_ptr<Sensor>& sensor, const std::vector<PendingFiducial>& fiducials);
+void applyPendingFiducials(DocumentWriteContext& context, const std::shared_ptr<Chunk>& chunk);
+void upgradeKeyframeTransforms(const std::shared_ptr<Chunk>& chunk, const DocumentVersion& version);
+
 // The chunk-level object lists.
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
 XmlElement* writeSensors(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk);

@@ -18,6 +18,7 @@
 #include "document/archive/project_archive_reader.h"
 #include "document/asset_base.h"
 #include "document/camera_base.h"
+#include "document/component.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/frame_objects.h"
@@ -519,6 +520,10 @@ TEST_F(ProjectArchive, FolderProjectCarriesSensorsCamerasPhotosAndColourTransfor
     matrix4x4<double> pose = matrix4x4<double>::identity();
     pose.m[3] = 1.25;
     camera->setTransform(pose);
+    // An aligned camera belongs to a component (reading puts it into one otherwise).
+    auto component = chunk->addComponent();
+    chunk->setActiveComponent(component->key());
+    camera->setComponent(component);
     auto photo = std::make_shared<Photo>();
     photo->setPath(folder / "images/IMG_1.JPG");
     MetaData exif;

@@ -1,0 +1,71 @@
+// Repairs after a chunk's lists are read: aligned cameras without a
+// component join one, fiducial records read with a sensor become fiducial
+// marks, and keyframe cameras of documents before 1.6 get their axes flipped.
+
+#include <stdexcept>
+
+#include "document/camera_base.h"
+#include "document/chunk.h"
+#include "document/component.h"
+#include "document/marker_base.h"
+#include "document/sensor.h"
+#include "document/xml/chunk_element.h"
+
+namespace omb {
+
+void assignCamerasToComponent(const std::shared_ptr<Chunk>& chunk)
+{
+    // Aligned (0x2) regular (0x40) cameras that are no scan stations (0x100).
+    std::shared_ptr<Component> target;
+    for (const auto& camera : chunk->camerasWithKeys(chunk->cameraKeys(0x142))) {
+        if (camera->component()) continue;
+        if (!target) target = chunk->activeComponent();
+        if (!target) {
+            const ChunkTransform transform = chunk->transform();
+            const ChunkRegion region = chunk->region();
+            target = chunk->addComponent();
+            target->setTransform(transform);
+            target->setRegion(region);
+        }
+        camera->setComponent(target);
+    }
+}
+
+void addSensorFiducials(const std::shared_ptr<Sensor>& sensor, const std::vector<PendingFiducial>& fiducials)
+{
+    const auto chunk = sensor->chunk();
+    if (!chunk) throw std::runtime_error("Null chunk");
+    for (const PendingFiducial& f : fiducials) {
+        auto marker = chunk->addMarker();
+        marker->setType(MarkerBase::Fiducial);
+        marker->setLabel(f.label);
+        MarkerReference r;
+        r.location = {f.x, -f.y, 1.0};
+        r.locationSet = true;
+        marker->setReference(r);
+        marker->setSensor(sensor);
+    }
+}
+
+void applyPendingFiducials(DocumentWriteContext& context, const std::shared_ptr<Chunk>& chunk)
+{
+    for (const auto& [key, fiducials] : context.pendingFiducials)
+        if (const auto sensor = chunk->sensor(key)) addSensorFiducials(sensor, fiducials);
+    context.pendingFiducials.clear();
+}
+
+void upgradeKeyframeTransforms(const std::shared_ptr<Chunk>& chunk, const DocumentVersion& version)
+{
+    if (version.isValid() && version >= DocumentVersion(1, 6, -1)) return;
+    for (const auto& camera : chunk->cameras(0x80)) {
+        if (!camera->isAligned()) continue;
+        matrix4x4<double> m = camera->storedTransform();
+        for (int i = 0; i < 4; ++i) {
+            m.m[4 * i + 1] = -m.m[4 * i + 1];
+            m.m[4 * i + 2] = -m.m[4 * i + 2];
+        }
+        camera->setTransform(m);
+    }
+}
+
+} // namespace omb
