@@ -13,6 +13,7 @@
 #include "document/frame.h"
 #include "document/mesh/mesh_model.h"
 #include "document/null_object.h"
+#include "document/path_templates.h"
 #include "image/channel_ops.h"
 #include "image/convert.h"
 #include "image/io/image_format.h"
@@ -28,24 +29,6 @@ std::shared_ptr<MeshModel> activeModelOf(const Frame& frame)
 bool hasDiffusePages(const MeshModel& model)
 {
     return model.texture(Model::DiffuseMap) && !model.pageIndexes(Model::DiffuseMap).empty();
-}
-
-void replaceAll(std::string& text, const std::string& field, const std::string& value)
-{
-    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
-        text.replace(at, field.size(), value);
-}
-
-// The fields of the path template that the frame and its chunk give values
-// to ("{chunklabel}", "{frame}", the frame's 1-based position); others stay
-// as written.
-std::string expandPathTemplate(const std::string& path, const Frame& frame, const Chunk& chunk)
-{
-    if (path.find('{') == std::string::npos) return path;
-    std::string text = path;
-    replaceAll(text, "{chunklabel}", chunk.label());
-    replaceAll(text, "{frame}", std::to_string(chunk.frameIndex(frame.key()) + 1));
-    return text;
 }
 
 // The ambient-occlusion map as one float channel: the mean of its red, green
@@ -137,7 +120,7 @@ void TaskRemoveLighting::applyToFrame(const std::shared_ptr<Frame>& frame, const
     }
     std::shared_ptr<typed_image<float>> occlusion;
     if (!params_.ambient_occlusion_path.empty())
-        occlusion = loadOcclusion(expandPathTemplate(params_.ambient_occlusion_path, *frame, *chunk));
+        occlusion = loadOcclusion(expandPathTemplate(params_.ambient_occlusion_path, frame, 0));
 
     // ---- the engine ----
     progress.setStatus("Removing lighting...");
@@ -184,9 +167,15 @@ void TaskRemoveLighting::applyToFrame(const std::shared_ptr<Frame>& frame, const
         for (; replaced < encoded.size(); ++replaced)
             model->setPageImage(encoded[replaced].first, encoded[replaced].second, Model::DiffuseMap);
     } catch (...) {
-        // All or nothing: the pages replaced so far take their old bytes back.
-        for (size_t i = 0; i < replaced; ++i)
-            model->setPageImage(encoded[i].first, originals.at(encoded[i].first), Model::DiffuseMap);
+        // All or nothing: the pages replaced so far, and the failing one (the
+        // model installs the bytes before it tells its listeners), take their
+        // old bytes back; the first failure is the one reported.
+        for (size_t i = 0; i <= replaced && i < encoded.size(); ++i) {
+            try {
+                model->setPageImage(encoded[i].first, originals.at(encoded[i].first), Model::DiffuseMap);
+            } catch (...) {
+            }
+        }
         throw;
     }
 }

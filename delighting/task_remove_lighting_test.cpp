@@ -4,13 +4,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
+#include "delighting/engine/texel_passes.h"
 #include "delighting/testing/delighting_fixtures.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/mesh/mesh_model.h"
+#include "document/mesh/texture.h"
+#include "document/mesh/model.h"
 #include "document/null_object.h"
+#include "formats/model/model_format.h"
+#include "formats/model/model_reader.h"
 #include "image/convert.h"
 #include "image/io/image_format.h"
 #include "image/testing/oracle.h"
@@ -118,6 +124,15 @@ TEST(TaskRemoveLighting, DelightsTheModelsPages)
                                                                 "Postprocessing textures..."}));
         EXPECT_EQ(progress.subranges,
                   (std::vector<std::pair<double, double>>{{0, 20}, {20, 80}, {80, 100}}));
+        // One page: one report of 100 before and after the engine, whose own
+        // reports climb within 0..100 in between.
+        ASSERT_GE(progress.values.size(), 3u);
+        EXPECT_EQ(progress.values.front(), 100.0);
+        EXPECT_EQ(progress.values.back(), 100.0);
+        for (size_t i = 1; i + 1 < progress.values.size(); ++i) {
+            EXPECT_GE(progress.values[i], i > 1 ? progress.values[i - 1] : 0.0) << i;
+            EXPECT_LE(progress.values[i], 100.0) << i;
+        }
 
         const PageImages out = decodedPages(*s.model);
         ASSERT_EQ(out.size(), 1u);
@@ -225,6 +240,31 @@ TEST(TaskRemoveLighting, CancelLeavesTheModelUnchanged)
     }
 }
 
+TEST(TaskRemoveLighting, FailedWriteBackLeavesTheModelUnchanged)
+{
+    // A listener of page changes fails once, when page `failing` is stored:
+    // at the first page, in the middle and at the last.
+    const delighttest::RoundedBox box = delighttest::makeRoundedBox(4, 0.4f, 3);
+    const delighttest::SyntheticScene synthetic = delighttest::makeSyntheticScene(box, 48);
+    for (const size_t failing : {0, 1, 2}) {
+        Scene s = sceneWith(boxModel(box, synthetic));
+        const auto before = storedPages(*s.model);
+        ASSERT_EQ(before.size(), 3u);
+        bool failed = false;
+        const size_t id = Texture::pagesChanged().connect([&](const Texture*, const std::set<size_t>& pages) {
+            if (!failed && pages.count(failing)) {
+                failed = true;
+                throw std::runtime_error("page store failed");
+            }
+        });
+        TaskRemoveLighting task{TaskRemoveLighting::Params()};
+        EXPECT_THROW(task.runFrame(s.frame, ProgressCallback()), std::runtime_error) << failing;
+        Texture::pagesChanged().disconnect(id);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(storedPages(*s.model), before) << failing;
+    }
+}
+
 TEST(TaskRemoveLighting, PagesKeepTheirIndexesAndAlpha)
 {
     // Faces on pages 0 and 2; page 5 is referenced by no face and comes back
@@ -296,4 +336,61 @@ TEST(TaskRemoveLighting, OcclusionMap)
     EXPECT_ANY_THROW(TaskRemoveLighting{params}.runFrame(s.frame, progress));
     EXPECT_EQ(progress.statuses, std::vector<std::string>{"Preprocessing textures..."});
     EXPECT_EQ(storedPages(*s.model), before);
+}
+
+TEST(TaskRemoveLighting, RealScans)
+{
+    // Textured scans of the shared test data de-light without error; the
+    // luminance of the covered texels of every page is printed before and
+    // after (single- and multi-colour).
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(OMB_TESTDATA_DIR) / "scans";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no scans at " << dir;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && createModelReader(int(modelFormatFromPath(e.path().string()))))
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    int delit = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        Model source;
+        ASSERT_TRUE(createModelReader(int(modelFormatFromPath(file.string())))
+                        ->read(source, file.string(), ProgressCallback()));
+        if (source.texturePages(Model::DiffuseMap).empty() || !source.mesh() || source.mesh()->texFaces.empty()) {
+            std::cout << file.filename().string() << ": no textured mesh, left out" << std::endl;
+            continue;
+        }
+        for (const bool multi : {false, true}) {
+            auto model = makeSharedMeshModel();
+            model->assignModel(source);
+            Scene s = sceneWith(model);
+            const PageImages before = decodedPages(*s.model);
+            TaskRemoveLighting::Params params;
+            params.color_mode = multi;
+            ::testing::internal::CaptureStdout();
+            EXPECT_NO_THROW(TaskRemoveLighting{params}.runFrame(s.frame, ProgressCallback()));
+            ::testing::internal::GetCapturedStdout();
+            const PageImages after = decodedPages(*s.model);
+            ASSERT_EQ(after.size(), before.size());
+            DelightingContext ctx(&before, nullptr, s.model->model(), 1.5f, 1.5f, 1.0f, nullptr);
+            const auto& coverage = detail::pageCoverage(ctx, before);
+            for (const auto& [page, image] : before) {
+                ASSERT_EQ(after.at(page).width(), image.width());
+                ASSERT_EQ(after.at(page).height(), image.height());
+                const auto c = coverage.find(page);
+                if (c == coverage.end()) continue;
+                std::vector<uint8_t> covered(c->second.winners.size());
+                for (size_t i = 0; i < covered.size(); ++i) covered[i] = c->second.winners[i] != 0;
+                const auto b = luminanceStats(image, covered), a = luminanceStats(after.at(page), covered);
+                EXPECT_TRUE(std::isfinite(a.first) && std::isfinite(a.second));
+                std::cout << file.filename().string() << " page " << page << " (" << image.width() << "x"
+                          << image.height() << ", " << (multi ? "multi" : "single")
+                          << "-colour): luminance mean " << b.first << " -> " << a.first << ", spread " << b.second
+                          << " -> " << a.second << std::endl;
+            }
+            ++delit;
+        }
+    }
+    if (!delit) GTEST_SKIP() << "no textured scans under " << dir;
 }

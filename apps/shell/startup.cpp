@@ -16,6 +16,7 @@
 #include "apps/widgets/messages.h"
 #include "document/workspace/workspace.h"
 #include "formats/model/model_format.h"
+#include "init/startup_tables.h"
 
 namespace omb {
 
@@ -61,6 +62,7 @@ int CommandLineOptions::run()
 
 int applicationMain(int argc, char** argv)
 {
+    registerStartupTables();
     registerResources();
     ApplicationBase::setOrganizationName("Kovrant");
     ApplicationBase::setProductName("Ombrasque");

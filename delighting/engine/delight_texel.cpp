@@ -1,5 +1,6 @@
 #include "delighting/engine/delight_texel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "delighting/engine/latlong_map.h"
@@ -14,8 +15,8 @@ float clamp01(float v) { return v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); }
 
 namespace {
 
-// HSV value (the largest component) as the colour conversion gives it.
-float hsvValue(const vector3<float>& c) { return rgbToHsv(c).z; }
+// HSV value: the largest component, exactly as the colour conversion gives it.
+float hsvValue(const vector3<float>& c) { return std::max(c.x, std::max(c.y, c.z)); }
 
 float weightAt(const PageImages& weights, uint64_t page, int32_t x, int32_t y)
 {
@@ -24,21 +25,6 @@ float weightAt(const PageImages& weights, uint64_t page, int32_t x, int32_t y)
 }
 
 vector3<float> texelColor(const float* t) { return {t[0], t[1], t[2]}; }
-
-// Red, green and blue of a texel by channel role (an absent role reads 0).
-struct RoleReader {
-    explicit RoleReader(const any_image& image)
-        : red(image.hasRole(ChannelRed) ? image.role(ChannelRed) : -1),
-          green(image.hasRole(ChannelGreen) ? image.role(ChannelGreen) : -1),
-          blue(image.hasRole(ChannelBlue) ? image.role(ChannelBlue) : -1)
-    {
-    }
-    vector3<float> operator()(const float* t) const
-    {
-        return {red >= 0 ? t[red] : 0.0f, green >= 0 ? t[green] : 0.0f, blue >= 0 ? t[blue] : 0.0f};
-    }
-    int64_t red, green, blue;
-};
 
 } // namespace
 
@@ -210,9 +196,8 @@ float occlusionSample(const typed_image<float>& occlusion, uint64_t slot, uint64
     const uint64_t r = index(static_cast<double>(static_cast<float>(stripHeight) * v) - 0.5, stripHeight);
     const float* t = &occlusion.at(column, stripHeight - 1 - r);
     if (occlusion.channels() == 1) return t[0];
-    const RoleReader read(occlusion);
-    const vector3<float> c = read(t);
-    return (c.x + c.y + c.z) / 3.0f;
+    const detail::RgbRoles roles(occlusion);
+    return (roles.read(t, 0) + roles.read(t, 1) + roles.read(t, 2)) / 3.0f;
 }
 
 vector3<float> occlusionCorrectTexel(const OcclusionTexelOp& op, float a, const vector3<float>& source,

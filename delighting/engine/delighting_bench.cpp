@@ -8,11 +8,10 @@
 //                                         single|multi, AO ao|none
 //
 // Each case prints the wall time of the engine (from the context to the
-// output pages) and the peak resident memory of its process divided by the
-// number of texels of the pages.
+// output pages) and the peak resident memory of its process (VmHWM) divided
+// by the number of texels of the pages.
 
 #include <omp.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,21 +67,33 @@ PageImages litPages(const delighttest::RoundedBox& box, uint64_t size)
     return pages;
 }
 
+// The peak resident set of this process in KiB (0 when unknown).
+double peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
+    return 0.0;
+}
+
 int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
 {
     omp_set_num_threads(threads);
     const delighttest::RoundedBox box = delighttest::makeRoundedBox(n, 0.3f, pages);
-    const PageImages input = litPages(box, size);
+    PageImages input = litPages(box, size);
     std::shared_ptr<typed_image<float>> occlusion;
     if (ao) {
+        // One channel, as the task hands it over (the mean of the map's
+        // linearised red, green and blue).
         occlusion = std::make_shared<typed_image<float>>(size * uint64_t(pages), size,
-                                                         ChannelLayout::fromPreset(ChannelLayout::PresetRGB));
+                                                         ChannelLayout::fromPreset(ChannelLayout::PresetGrey));
         const auto rows = static_cast<int64_t>(size);
 #pragma omp parallel for schedule(static)
         for (int64_t r = 0; r < rows; ++r) {
             float* out = occlusion->row(static_cast<uint64_t>(r));
             for (uint64_t x = 0; x < occlusion->width(); ++x)
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 0.5f + 0.5f * std::sin(float(x + uint64_t(r)) * 0.01f);
+                out[x] = 0.5f + 0.5f * std::sin(float(x + uint64_t(r)) * 0.01f);
         }
     }
     const ProgressCallback progress;
@@ -89,18 +101,18 @@ int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
     PageImages out;
     {
         DelightingContext ctx(&input, occlusion, box.mesh, 1.5f, 1.5f, 1.0f, &progress);
+        ctx.consumable_pages = &input; // as the task lets the engine release what it has read
         if (multi)
             delightMultiColor(ctx, out);
         else
             delightSingleColor(ctx, out);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    const double peak = peakResidentKiB();
     const double texels = double(size) * double(size) * pages;
     std::fprintf(stderr, "RESULT pages %d size %llu faces %zu mode %s ao %s threads %d: %.2f s, peak %.1f MiB, %.1f bytes/texel\n",
                  pages, static_cast<unsigned long long>(size), box.mesh->faces.size(), multi ? "multi" : "single",
-                 ao ? "yes" : "no", threads, seconds, usage.ru_maxrss / 1024.0, usage.ru_maxrss * 1024.0 / texels);
+                 ao ? "yes" : "no", threads, seconds, peak / 1024.0, peak * 1024.0 / texels);
     return out.size() == static_cast<size_t>(pages) ? 0 : 1;
 }
 

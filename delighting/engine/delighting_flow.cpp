@@ -61,16 +61,6 @@ void passThroughUnreferenced(const DelightingContext& ctx, PageImages& out)
         if (!out.count(page)) out.emplace(page, image);
 }
 
-struct RoleIndices {
-    explicit RoleIndices(const any_image& image)
-    {
-        const ChannelRole roles[3] = {ChannelRed, ChannelGreen, ChannelBlue};
-        for (int k = 0; k < 3; ++k) index[k] = image.hasRole(roles[k]) ? image.role(roles[k]) : -1;
-    }
-    float read(const float* t, int k) const { return index[k] >= 0 ? t[index[k]] : 0.0f; }
-    int64_t index[3];
-};
-
 } // namespace
 
 PageImages& delightSingleColor(DelightingContext& ctx, PageImages& out)
@@ -120,7 +110,7 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
         typed_image<float> h(image.width(), image.height(), 1);
         typed_image<float> s;
         makeConstantImage(s, image.width(), image.height(), kUnsetColor);
-        const RoleIndices roles(image);
+        const detail::RgbRoles roles(image);
         const uint64_t width = image.width(), channels = image.channels();
         detail::forEachRowBlock(image.height(), image.width(), &stage, [&](uint64_t begin, uint64_t end) {
             for (uint64_t y = begin; y < end; ++y) {
@@ -177,7 +167,7 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
         if (dIt == detail.end()) continue;
         const typed_image<float>& h = hue.at(page);
         const typed_image<float>& d = dIt->second;
-        const RoleIndices roles(d);
+        const detail::RgbRoles roles(d);
         const uint64_t width = d.width(), channels = d.channels();
         detail::forEachRowBlock(d.height(), d.width(), &stage, [&](uint64_t begin, uint64_t end) {
             for (uint64_t y = begin; y < end; ++y) {

@@ -138,12 +138,19 @@ TEST(DelightingFlow, SameResultOnAnyNumberOfThreads)
     const delighttest::RoundedBox box = delighttest::makeRoundedBox(8, 0.3f, 2);
     const delighttest::SyntheticScene scene = delighttest::makeSyntheticScene(box, 96);
     for (const bool multi : {false, true}) {
+        // An occlusion atlas that varies texel by texel, so that every page
+        // reads its own strip.
+        auto occlusion = occlusionAtlas(192, 96, 0.0f);
+        for (uint64_t y = 0; y < 96; ++y)
+            for (uint64_t x = 0; x < 192; ++x)
+                for (int k = 0; k < 3; ++k)
+                    occlusion->at(x, y, k) = 0.4f + 0.5f * static_cast<float>((x * 7 + y * 3 + k) % 17) / 16.0f;
         FlowRun one, many;
         {
             ThreadParallelismScope scope(false);
-            one = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusionAtlas(192, 96, 0.6f));
+            one = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusion);
         }
-        many = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusionAtlas(192, 96, 0.6f));
+        many = runFlow(scene.lit, box.mesh, multi, 1.5f, occlusion);
         EXPECT_TRUE(samePages(one.out, many.out)) << (multi ? "multi" : "single");
     }
 }

@@ -41,20 +41,6 @@ PageImages meshBlur(DelightingContext& ctx, PageImages pages, float x, const std
     return output;
 }
 
-namespace {
-
-struct RoleIndices {
-    explicit RoleIndices(const any_image& image)
-    {
-        const ChannelRole roles[3] = {ChannelRed, ChannelGreen, ChannelBlue};
-        for (int k = 0; k < 3; ++k) index[k] = image.hasRole(roles[k]) ? image.role(roles[k]) : -1;
-    }
-    float read(const float* t, int k) const { return index[k] >= 0 ? t[index[k]] : 0.0f; }
-    int64_t index[3];
-};
-
-} // namespace
-
 PageImages& applyTransformation(DelightingContext& ctx, PageImages& out, const PageImages& source, PageImages delit,
                                 const std::vector<vector3<float>>* sourceAverages)
 {
@@ -77,7 +63,7 @@ PageImages& applyTransformation(DelightingContext& ctx, PageImages& out, const P
         if (dIt == blurredDelit.end() || mIt == blurredSource.end()) continue;
         const typed_image<float>& d = dIt->second;
         const typed_image<float>& m = mIt->second;
-        const RoleIndices sr(s), mr(m), dr(d);
+        const detail::RgbRoles sr(s), mr(m), dr(d);
         const uint64_t width = s.width(), sc = s.channels(), mc = m.channels(), dc = d.channels();
         detail::forEachRowBlock(s.height(), s.width(), &stage, [&](uint64_t begin, uint64_t end) {
             for (uint64_t y = begin; y < end; ++y) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "base/failure.h"
 #include "base/parallelism.h"
@@ -118,12 +121,18 @@ void gaussianBlurImage(const typed_image<float>& image, typed_image<float>& blur
     // Band by band, each filtered with `reach` rows of context on both
     // sides: the rows kept see exactly the rows the whole image would give
     // them, and the filter's scratch stays the size of a band.
-    typed_image<float> band(width, kBlurBandRows + 2 * reach, channels);
+    const uint64_t bandRows = kBlurBandRows + 2 * reach;
+    typed_image<float> band(width, bandRows, channels);
+    const uint64_t scratchBytes = filter_separable_scratch_size(width, bandRows, channels, kernel.size());
+    std::unique_ptr<void, decltype(&std::free)> scratch(std::aligned_alloc(16, (scratchBytes + 15) / 16 * 16),
+                                                        &std::free);
+    if (!scratch) throw std::bad_alloc();
     for (uint64_t y0 = 0; y0 < height; y0 += kBlurBandRows) {
         const uint64_t y1 = std::min(height, y0 + kBlurBandRows);
         const uint64_t a = y0 >= reach ? y0 - reach : 0, b = std::min(height, y1 + reach);
-        filter_separable_parallel(image.row(a), image.rowLength(), band.data(), band.rowLength(), width, b - a,
-                                  channels, kernel.data(), kernel.size(), kernel.data(), kernel.size(), true);
+        filter_separable_parallel_with_scratch(image.row(a), image.rowLength(), band.data(), band.rowLength(), width,
+                                               b - a, channels, kernel.data(), kernel.size(), kernel.data(),
+                                               kernel.size(), true, scratch.get(), scratchBytes);
         for (uint64_t y = y0; y < y1; ++y)
             std::copy_n(band.row(y - a), width * channels, blurred.row(y));
     }

@@ -235,4 +235,16 @@ void forEachRowBlock(uint64_t height, uint64_t width, StageProgress* stage, Fn&&
     }, worthTeam(width * height));
 }
 
+// Where an image holds its red, green and blue samples: read(t, k) is
+// component k of the texel starting at t, 0 for a role the image lacks.
+struct RgbRoles {
+    explicit RgbRoles(const any_image& image)
+    {
+        const ChannelRole roles[3] = {ChannelRed, ChannelGreen, ChannelBlue};
+        for (int k = 0; k < 3; ++k) index[k] = image.hasRole(roles[k]) ? image.role(roles[k]) : -1;
+    }
+    float read(const float* t, int k) const { return index[k] >= 0 ? t[index[k]] : 0.0f; }
+    int64_t index[3];
+};
+
 } // namespace omb::detail

@@ -105,11 +105,14 @@ TEST(CorruptionSweep, DamagedFilesNeverCrash)
     ModelWriterGLTF glb;
     glb.textureFormat = ImageFormatPNG;
     ASSERT_TRUE(glb.writeToMemory(*model, &files, "m.glb", ProgressCallback()));
+    glb.dracoCompression = true;
+    ASSERT_TRUE(glb.writeToMemory(*model, &files, "d.glb", ProgressCallback()));
 
     sweep("binary PLY", files.at("b.ply"), readPly);
     sweep("ascii PLY", files.at("a.ply"), readPly);
     sweep("OBJ", files.at("m.obj"), readObj);
     sweep("GLB", files.at("m.glb"), readGlb);
+    sweep("Draco GLB", files.at("d.glb"), readGlb);
 }
 
 } // namespace

@@ -11,9 +11,17 @@
 namespace omb {
 namespace {
 
+// Every test of the model formats runs with the PLY coder installed, as the
+// application has it: a test that saves a model archive writes "mesh.ply".
+class PlyCoderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { installMeshEntryCoding(); }
+};
+[[maybe_unused]] ::testing::Environment* const plyCoderEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PlyCoderEnvironment);
+
 TEST(MeshEntryCoding, StoredMeshRoundTrip)
 {
-    installMeshEntryCoding();
     const auto codec = meshEntryCodec();
     ASSERT_NE(codec, nullptr);
     auto model = testing::makeCube(2, true);
@@ -39,7 +47,6 @@ TEST(MeshEntryCoding, StoredMeshRoundTrip)
     std::stringstream draco("DRACO");
     Mesh none;
     EXPECT_FALSE(codec->readMesh(draco, "mesh.drc", none, ProgressCallback()));
-    setMeshEntryCodec(nullptr);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "base/io/zip_reader.h"
 #include "document/mesh/mesh.h"
 #include "document/mesh/model.h"
+#include "formats/gltf/draco_geometry.h"
 #include "formats/gltf/gltf_document.h"
 #include "formats/gltf/meshopt.h"
 #include "image/io/image_format.h"
@@ -122,77 +123,102 @@ bool readGltfPrimitive(ModelReader& reader, Model& model, const GltfDocument& do
     const Json::Value& indices = at(accessors, intMember(primitive, "indices", -1));
     const int64_t mode = intMember(primitive, "mode", 4);
 
+    // The primitive's arrays as read, before any mapping.
+    std::vector<float> positions, uvs;
+    std::vector<uint32_t> list;
+    bool listIsFaces = false;
+    const std::vector<uint8_t>& body = document.body;
+
     const Json::Value& draco = member(member(primitive, "extensions"), "KHR_draco_mesh_compression");
-    if (!draco.isNull()) {
-        const std::string bytes = document.viewSlice(uint64_t(intMember(draco, "bufferView", -1)), 0).bytes();
-        if (!bytes.empty()) {
-            std::cerr << "Warning: Draco compressed geometry is not supported" << std::endl;
+    std::string dracoBytes;
+    if (!draco.isNull()) dracoBytes = document.viewSlice(uint64_t(intMember(draco, "bufferView", -1)), 0).bytes();
+    if (!dracoBytes.empty()) {
+        const Json::Value& ids = member(draco, "attributes");
+        DracoPrimitive decoded;
+        std::string error;
+        if (!decodeDracoPrimitive(dracoBytes, int(intMember(ids, "POSITION", -1)), int(intMember(ids, "TEXCOORD_0", -1)),
+                                  decoded, error)) {
+            std::cerr << "Warning: " << error << std::endl;
             return false;
         }
+        if (mode != 4 && mode != 5) return false;
+        positions = std::move(decoded.positions);
+        uvs = std::move(decoded.texCoords);
+        list = std::move(decoded.corners);
+        if (mode == 4) {
+            listIsFaces = true;
+        } else {
+            const uint64_t count = uint64_t(intMember(indices, "count", 0));
+            if (list.size() > count) list.resize(size_t(count));
+        }
+    } else {
+        if (mode != 4 && mode != 5) return false;
+        struct Access {
+            GltfBufferSlice slice;
+            uint64_t count = 0;
+            int type = 0;
+        };
+        auto access = [&](const Json::Value& accessor, int components, Access& a) {
+            a.count = uint64_t(intMember(accessor, "count", 0));
+            a.type = int(intMember(accessor, "componentType", 0));
+            if (a.count == 0) return true;
+            a.slice = document.viewSlice(uint64_t(intMember(accessor, "bufferView", -1)),
+                                         uint64_t(intMember(accessor, "byteOffset", 0)));
+            return a.slice.elementCount(a.type, components) >= a.count;
+        };
+        Access pos, tex, idx;
+        if (!access(position, 3, pos) || !access(texcoord, 2, tex) || !access(indices, 1, idx)) return false;
+        positions.assign(pos.count * 3, 0.0f);
+        for (uint64_t j = 0; j < pos.count; ++j) {
+            if (pos.type == 5126) {
+                const uint64_t at0 = pos.slice.offset + j * (pos.slice.byteStride ? pos.slice.byteStride : 12);
+                for (int k = 0; k < 3; ++k) positions[3 * j + size_t(k)] = load<float>(body, at0 + 4 * uint64_t(k));
+            } else if (pos.type == 5123) {
+                const uint64_t at0 = pos.slice.offset + j * (pos.slice.byteStride ? pos.slice.byteStride : 6);
+                for (int k = 0; k < 3; ++k) positions[3 * j + size_t(k)] = load<uint16_t>(body, at0 + 2 * uint64_t(k));
+            }
+        }
+        uvs.assign(tex.count * 2, 0.0f);
+        for (uint64_t j = 0; j < tex.count; ++j) {
+            if (tex.type == 5126) {
+                const uint64_t at0 = tex.slice.offset + j * (tex.slice.byteStride ? tex.slice.byteStride : 8);
+                uvs[2 * j] = load<float>(body, at0);
+                uvs[2 * j + 1] = load<float>(body, at0 + 4);
+            } else if (tex.type == 5123) {
+                const uint64_t at0 = tex.slice.offset + j * (tex.slice.byteStride ? tex.slice.byteStride : 4);
+                uvs[2 * j] = float(load<uint16_t>(body, at0)) * (1.0f / 65535.0f);
+                uvs[2 * j + 1] = float(load<uint16_t>(body, at0 + 2)) * (1.0f / 65535.0f);
+            }
+        }
+        list.resize(idx.count);
+        for (uint64_t j = 0; j < idx.count; ++j) {
+            const uint64_t stride = idx.slice.byteStride;
+            if (idx.type == 5125)
+                list[j] = load<uint32_t>(body, idx.slice.offset + j * (stride ? stride : 4));
+            else if (idx.type == 5123)
+                list[j] = load<uint16_t>(body, idx.slice.offset + j * (stride ? stride : 2));
+            else if (idx.type == 5121)
+                list[j] = body[idx.slice.offset + j * (stride ? stride : 1)];
+        }
+        listIsFaces = mode == 4;
     }
-    if (mode != 4 && mode != 5) return false;
-
-    struct Access {
-        GltfBufferSlice slice;
-        uint64_t count = 0;
-        int type = 0;
-    };
-    auto access = [&](const Json::Value& accessor, int components, Access& a) {
-        a.count = uint64_t(intMember(accessor, "count", 0));
-        a.type = int(intMember(accessor, "componentType", 0));
-        if (a.count == 0) return true;
-        a.slice = document.viewSlice(uint64_t(intMember(accessor, "bufferView", -1)),
-                                     uint64_t(intMember(accessor, "byteOffset", 0)));
-        return a.slice.elementCount(a.type, components) >= a.count;
-    };
-    Access pos, tex, idx;
-    if (!access(position, 3, pos) || !access(texcoord, 2, tex) || !access(indices, 1, idx)) return false;
 
     Mesh& mesh = *model.mesh();
-    const std::vector<uint8_t>& body = document.body;
-    mesh.vertices.resize(pos.count);
-    for (uint64_t j = 0; j < pos.count; ++j) {
-        double p[3] = {0, 0, 0};
-        if (pos.type == 5126) {
-            const uint64_t at0 = pos.slice.offset + j * (pos.slice.byteStride ? pos.slice.byteStride : 12);
-            for (int k = 0; k < 3; ++k) p[k] = load<float>(body, at0 + 4 * uint64_t(k));
-        } else if (pos.type == 5123) {
-            const uint64_t at0 = pos.slice.offset + j * (pos.slice.byteStride ? pos.slice.byteStride : 6);
-            for (int k = 0; k < 3; ++k) p[k] = load<uint16_t>(body, at0 + 2 * uint64_t(k));
-        }
-        vector3<double> v{p[0], p[1], p[2]};
+    const size_t n = positions.size() / 3;
+    for (uint32_t i : list)
+        if (i >= n) return false;
+    mesh.vertices.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        vector3<double> v{positions[3 * j], positions[3 * j + 1], positions[3 * j + 2]};
         if (!identity) v = node.transformPoint(v);
         if (transform) reader.transformVertex(v);
         mesh.vertices[j] = {float(v.x), float(v.y), float(v.z), 0};
     }
-    mesh.texCoords.resize(tex.count);
-    for (uint64_t j = 0; j < tex.count; ++j) {
-        float u = 0, v = 0;
-        if (tex.type == 5126) {
-            const uint64_t at0 = tex.slice.offset + j * (tex.slice.byteStride ? tex.slice.byteStride : 8);
-            u = load<float>(body, at0);
-            v = load<float>(body, at0 + 4);
-        } else if (tex.type == 5123) {
-            const uint64_t at0 = tex.slice.offset + j * (tex.slice.byteStride ? tex.slice.byteStride : 4);
-            u = float(load<uint16_t>(body, at0)) * (1.0f / 65535.0f);
-            v = float(load<uint16_t>(body, at0 + 2)) * (1.0f / 65535.0f);
-        }
-        mesh.texCoords[j] = {u, 1.0f - v};
-    }
+    mesh.texCoords.resize(uvs.size() / 2);
+    for (size_t j = 0; j < mesh.texCoords.size(); ++j) mesh.texCoords[j] = {uvs[2 * j], 1.0f - uvs[2 * j + 1]};
 
-    std::vector<uint32_t> list(idx.count);
-    for (uint64_t j = 0; j < idx.count; ++j) {
-        if (idx.type == 5125)
-            list[j] = load<uint32_t>(body, idx.slice.offset + j * (idx.slice.byteStride ? idx.slice.byteStride : 4));
-        else if (idx.type == 5123)
-            list[j] = load<uint16_t>(body, idx.slice.offset + j * (idx.slice.byteStride ? idx.slice.byteStride : 2));
-        else if (idx.type == 5121)
-            list[j] = body[idx.slice.offset + j * (idx.slice.byteStride ? idx.slice.byteStride : 1)];
-        if (list[j] >= pos.count) return false;
-    }
-    if (mode == 4) {
-        for (size_t k = 0; k + 2 < list.size(); k += 3)
-            mesh.faces.push_back({{list[k], list[k + 1], list[k + 2]}});
+    if (listIsFaces) {
+        for (size_t k = 0; k + 2 < list.size(); k += 3) mesh.faces.push_back({{list[k], list[k + 1], list[k + 2]}});
     } else if (list.size() > 2) {
         for (size_t j = 0; j + 2 < list.size(); ++j) {
             uint32_t a = list[j], b = list[j + 1], c = list[j + 2];
@@ -201,7 +227,7 @@ bool readGltfPrimitive(ModelReader& reader, Model& model, const GltfDocument& do
         }
     }
     if (!mesh.texCoords.empty()) {
-        if (tex.count < pos.count) return false;
+        if (mesh.texCoords.size() < n) return false;
         mesh.texFaces.resize(mesh.faces.size());
         for (size_t f = 0; f < mesh.faces.size(); ++f)
             mesh.texFaces[f] = {{mesh.faces[f].v[0], mesh.faces[f].v[1], mesh.faces[f].v[2]}, 0};

@@ -4,7 +4,8 @@
 // node transforms), the first texture coordinate set and the triangles
 // (lists and strips), and the base colour texture of the primitive's
 // material as one diffuse page, kept encoded. Views compressed with
-// EXT_meshopt_compression are expanded first.
+// EXT_meshopt_compression are expanded first; primitives compressed with
+// KHR_draco_mesh_compression are decoded with Draco.
 //
 // Every exception of a read becomes a false result. A primitive whose data
 // do not fit their views, whose indices name missing vertices, or whose

@@ -9,6 +9,7 @@
 #include "crs/coordinate_transformer.h"
 #include "document/mesh/mesh.h"
 #include "document/null_object.h"
+#include "formats/gltf/draco_geometry.h"
 #include "formats/gltf/gltf_document.h"
 #include "image/io/image_format.h"
 
@@ -101,7 +102,10 @@ bool ModelWriterGLTF::buildDocument(const Model& source, GltfDocument& document,
     Json::Value& json = document.json;
     json["asset"]["version"] = "2.0";
     json["asset"]["generator"] = "Kovrant Prismalon";
-    if (dracoCompression) std::cerr << "Warning: Draco compression is not available, geometry is written uncompressed" << std::endl;
+    if (dracoCompression) {
+        json["extensionsUsed"].append("KHR_draco_mesh_compression");
+        json["extensionsRequired"].append("KHR_draco_mesh_compression");
+    }
     if (unlitMaterials) json["extensionsUsed"].append("KHR_materials_unlit");
 
     const Model model = mergeTexturePages ? buildTextureAtlases(source) : source;
@@ -114,7 +118,11 @@ bool ModelWriterGLTF::buildDocument(const Model& source, GltfDocument& document,
     if (pages.empty() && !mesh->faces.empty()) pages.insert(0);
 
     const float big = std::numeric_limits<float>::max();
-    const std::array<float, 6> box{big, big, big, -big, -big, -big};
+    std::array<float, 6> box{big, big, big, -big, -big, -big};
+    if (dracoCompression) {
+        const bbox3<double> b = transform ? model.boundingBox(*transform) : model.boundingBox(matrix4x4<double>::identity());
+        box = {float(b.min.x), float(b.min.y), float(b.min.z), float(b.max.x), float(b.max.y), float(b.max.z)};
+    }
 
     int parent = -1;
     if (offset[0] != 0 || offset[1] != 0 || offset[2] != 0) {
@@ -131,7 +139,7 @@ bool ModelWriterGLTF::buildDocument(const Model& source, GltfDocument& document,
 }
 
 bool ModelWriterGLTF::addPagePrimitive(const Model& model, int page, GltfDocument& document, int parentNode,
-                                       const CoordinateTransformer* transform, const std::array<float, 6>& /*box*/)
+                                       const CoordinateTransformer* transform, const std::array<float, 6>& box)
 {
     Json::Value& json = document.json;
     const Mesh& mesh = *model.mesh();
@@ -202,6 +210,23 @@ bool ModelWriterGLTF::addPagePrimitive(const Model& model, int page, GltfDocumen
         }
     }
 
+    std::string draco;
+    Json::Value dracoAttributes(Json::objectValue);
+    if (dracoCompression) {
+        std::string error;
+        if (!encodeDracoPrimitive(n, positions, normals, uvs, rgba, indices, box, dracoAttributes, draco, error)) {
+            std::cerr << "Warning: " << error << std::endl;
+            draco.clear();
+        }
+    }
+    const bool compressed = !draco.empty();
+    // Without Draco data every accessor has its own view.
+    auto addView = [&](Json::Value& accessor, const void* data, uint64_t bytes, int target, uint64_t stride) {
+        if (compressed) return;
+        accessor["bufferView"] = document.addBufferView(data, bytes, target, stride);
+        accessor["byteOffset"] = 0;
+    };
+
     Json::Value primitive(Json::objectValue);
     primitive["mode"] = 4;
     auto addAccessor = [&](Json::Value accessor) {
@@ -216,17 +241,14 @@ bool ModelWriterGLTF::addPagePrimitive(const Model& model, int page, GltfDocumen
         hi = std::max(hi, i);
     }
     const bool wide = hi >= 65535;
-    int view;
-    if (wide) {
-        view = document.addBufferView(indices.data(), indices.size() * 4, 34963, 0);
-    } else {
-        std::vector<uint16_t> narrow(indices.begin(), indices.end());
-        view = document.addBufferView(narrow.data(), narrow.size() * 2, 34963, 0);
-    }
     {
         Json::Value a(Json::objectValue);
-        a["bufferView"] = view;
-        a["byteOffset"] = 0;
+        if (wide) {
+            addView(a, indices.data(), indices.size() * 4, 34963, 0);
+        } else {
+            const std::vector<uint16_t> narrow(indices.begin(), indices.end());
+            addView(a, narrow.data(), narrow.size() * 2, 34963, 0);
+        }
         a["componentType"] = wide ? 5125 : 5123;
         a["count"] = Json::UInt64(indices.size());
         a["type"] = "SCALAR";
@@ -236,8 +258,7 @@ bool ModelWriterGLTF::addPagePrimitive(const Model& model, int page, GltfDocumen
     }
     auto floatAccessor = [&](const std::vector<float>& data, int components, const char* type) {
         Json::Value a(Json::objectValue);
-        a["bufferView"] = document.addBufferView(data.data(), data.size() * 4, 34962, 0);
-        a["byteOffset"] = 0;
+        addView(a, data.data(), data.size() * 4, 34962, 0);
         a["componentType"] = 5126;
         a["count"] = Json::UInt64(n);
         a["type"] = type;
@@ -250,8 +271,7 @@ bool ModelWriterGLTF::addPagePrimitive(const Model& model, int page, GltfDocumen
     if (withUV) primitive["attributes"]["TEXCOORD_0"] = floatAccessor(uvs, 2, "VEC2");
     if (withColors) {
         Json::Value a(Json::objectValue);
-        a["bufferView"] = document.addBufferView(rgba.data(), rgba.size(), 34962, 4);
-        a["byteOffset"] = 0;
+        addView(a, rgba.data(), rgba.size(), 34962, 4);
         a["componentType"] = 5121;
         a["normalized"] = true;
         a["count"] = Json::UInt64(n);
@@ -266,6 +286,11 @@ bool ModelWriterGLTF::addPagePrimitive(const Model& model, int page, GltfDocumen
             a["max"].append(int(mx));
         }
         primitive["attributes"]["COLOR_0"] = addAccessor(a);
+    }
+    if (compressed) {
+        Json::Value& ext = primitive["extensions"]["KHR_draco_mesh_compression"];
+        ext["bufferView"] = document.addBufferView(draco.data(), draco.size(), 0, 0);
+        ext["attributes"] = dracoAttributes;
     }
 
     if (textured) {

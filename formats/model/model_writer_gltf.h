@@ -51,8 +51,8 @@ public:
     // PNG, or 0 when textureFormat is 0.
     int imageFormat() const;
 
-    // Draco geometry compression is not available in this build: when set,
-    // primitives are written uncompressed after one warning.
+    // Compress every primitive with Draco (a primitive whose encoding fails
+    // is written uncompressed after a "Warning: " line).
     bool dracoCompression = false;
     bool mergeTexturePages = false;
     bool unlitMaterials = false;

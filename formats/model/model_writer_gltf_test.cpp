@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -168,6 +169,36 @@ TEST(ModelWriterGLTF, RoundTripThroughOurReader)
     }
 }
 
+TEST(ModelWriterGLTF, DracoCompressedPrimitives)
+{
+    auto model = testing::makeCube(2, true);
+    ModelWriterGLTF w;
+    w.dracoCompression = true;
+    w.saveNormals = true;
+    const GltfDocument d = build(w, *model);
+    EXPECT_EQ(writeJsonCompact(d.json["extensionsRequired"]), "[\"KHR_draco_mesh_compression\"]");
+    for (const Json::Value& a : d.json["accessors"]) EXPECT_FALSE(a.isMember("bufferView"));
+    EXPECT_EQ(d.json["bufferViews"].size(), 2u);  // one Draco block per page
+    const Json::Value& ext = d.json["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"];
+    EXPECT_TRUE(ext["attributes"].isMember("POSITION"));
+    EXPECT_TRUE(ext["attributes"].isMember("COLOR_0"));
+
+    FileMap files;
+    ASSERT_TRUE(w.writeToMemory(*model, &files, "d.glb", ProgressCallback()));
+    Model back;
+    std::istringstream in(files.at("d.glb"));
+    ModelReaderGLTF reader;
+    ASSERT_TRUE(readGlbScene(reader, back, in, matrix4x4<double>::identity()));
+    const Mesh& m = *back.mesh();
+    EXPECT_EQ(m.faces.size(), 12u);
+    EXPECT_TRUE(m.hasUV());
+    // 14-bit positions over a unit box: within a ten-thousandth.
+    for (const MeshFace& f : m.faces)
+        for (uint32_t v : f.v)
+            for (float c : {m.vertices[v].x, m.vertices[v].y, m.vertices[v].z})
+                EXPECT_NEAR(c, std::round(c), 1e-3);
+}
+
 // Every GLB we write passes the Khronos validator without errors.
 TEST(ModelWriterGLTF, ValidatorAcceptsOurFiles)
 {
@@ -187,6 +218,7 @@ TEST(ModelWriterGLTF, ValidatorAcceptsOurFiles)
         {"jpeg", ImageFormatJPEG, true, false, false, {0, 0, 0}},
         {"png_offset", ImageFormatPNG, false, true, false, {5, 6, 7}},
         {"tiff", ImageFormatTIFF, true, false, true, {0, 0, 0}},
+        {"draco", ImageFormatPNG, true, false, false, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         ModelWriterGLTF w;
@@ -195,6 +227,7 @@ TEST(ModelWriterGLTF, ValidatorAcceptsOurFiles)
         w.unlitMaterials = c.unlit;
         w.mergeTexturePages = c.merge;
         w.offset = c.offset;
+        w.dracoCompression = std::string(c.name) == "draco";
         const std::string path = dir / (std::string(c.name) + ".glb");
         ASSERT_TRUE(w.writeFile(*textured, path, ProgressCallback()));
         const std::string report = testing::validateGlb(path);
