@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/geom/geom_test_support.h"
+
 #include <cmath>
 
 using namespace omb;
+using omb::test::ry;
+using omb::test::rz;
 
 namespace {
-
-matrix3x3<double> rz(double deg)
-{
-    const double a = deg * M_PI / 180, c = std::cos(a), s = std::sin(a);
-    return {{c, -s, 0, s, c, 0, 0, 0, 1}};
-}
-matrix3x3<double> ry(double deg)
-{
-    const double a = deg * M_PI / 180, c = std::cos(a), s = std::sin(a);
-    return {{c, 0, s, 0, 1, 0, -s, 0, c}};
-}
 
 OrientedBox unitBox(const vector3<double>& centre, const matrix3x3<double>& r = matrix3x3<double>::identity())
 {
@@ -72,3 +65,28 @@ TEST(OrientedBox, OverlapWithAxisAlignedBox)
     EXPECT_FALSE(unitBox({0, 0, 0}).intersectsBox(bbox3<double>{}));
     EXPECT_FALSE(unitBox({0, 0, 0}).intersectsBox({{0.6, 0, 0}, {1, 1, 1}}));
 }
+
+namespace omb {
+namespace {
+
+TEST(OrientedBox, ContainsIncludesTheBoundary)
+{
+    // Turned a quarter about z: local x runs along world y.
+    matrix3x3<double> r{};
+    r(0, 1) = -1;
+    r(1, 0) = 1;
+    r(2, 2) = 1;
+    const OrientedBox box{r, {1, 1, 1}, {4, 2, 2}};
+    const struct {
+        vector3<double> p;
+        bool inside;
+    } cases[] = {
+        {{1, 1, 1}, true},  {{1, 3, 1}, true},   {{1, 3.001, 1}, false}, {{2, 1, 1}, true},
+        {{2.5, 1, 1}, false}, {{1, -1, 0}, true}, {{1, 1, 2.01}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(box.contains(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
+    EXPECT_TRUE((OrientedBox{matrix3x3<double>::identity(), {0, 0, 0}, {0, 0, 0}}.contains({0, 0, 0})));
+}
+
+} // namespace
+} // namespace omb
