@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,9 +98,15 @@ public:
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        std::vector<std::string> all;
-        for (char** e = environ; *e; ++e) all.emplace_back(*e);
-        for (const std::string& e : env) all.push_back(e);
+        // The given variables replace inherited ones of the same name.
+        std::vector<std::string> all(env);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = false;
+            for (const std::string& given : env) replaced = replaced || given.compare(0, name.size(), name) == 0;
+            if (!replaced) all.push_back(entry);
+        }
         std::vector<char*> envp;
         for (const std::string& e : all) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
@@ -208,15 +213,24 @@ void writeSampleModel(const fs::path& folder)
     texture.save(QString::fromStdString((folder / "sample.png").string()));
 }
 
+// The word after the first occurrence of the label; empty when absent.
+std::string wordAfter(const std::string& text, const std::string& label)
+{
+    size_t at = text.find(label);
+    if (at == std::string::npos) return {};
+    std::istringstream s(text.substr(at + label.size()));
+    std::string word;
+    s >> word;
+    return word;
+}
+
 // "Faces:" and "Vertices:" of assimp's report; -1 when absent.
 std::pair<long, long> assimpCounts(const fs::path& model)
 {
     const std::string report = capture("assimp info '" + model.string() + "' 2>/dev/null");
-    std::smatch m;
-    long faces = -1, vertices = -1;
-    if (std::regex_search(report, m, std::regex(R"(Faces:\s+(\d+))"))) faces = std::stol(m[1]);
-    if (std::regex_search(report, m, std::regex(R"(Vertices:\s+(\d+))"))) vertices = std::stol(m[1]);
-    return {faces, vertices};
+    const std::string faces = wordAfter(report, "Faces:");
+    const std::string vertices = wordAfter(report, "Vertices:");
+    return {faces.empty() ? -1 : std::stol(faces), vertices.empty() ? -1 : std::stol(vertices)};
 }
 
 any_image readRgb(const fs::path& path)
@@ -269,61 +283,67 @@ TEST(Ombrasque, RemovesLightingOfAnImportedModelAndExportsIt)
     fs::create_directories(root / "out");
     fs::create_directories(root / "home");
     writeSampleModel(root / "in");
-    const fs::path log = root / "ombrasque.log";
+    // The console pane keeps a copy of what it shows in a log file.
+    const fs::path console = root / "console.log";
+    fs::create_directories(root / "home/config/Kovrant");
+    std::ofstream(root / "home/config/Kovrant/Ombrasque.conf")
+        << "[main]\nlog_enable=1\nlog_path=" << console.string() << "\n";
+    const fs::path output = root / "ombrasque.log";
     Child child({app.string(), (root / "in" / "sample.obj").string()},
                 {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "LIBGL_ALWAYS_SOFTWARE=1",
                  "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "home/config").string(),
                  "XDG_DATA_HOME=" + (root / "home/data").string(), "XDG_CACHE_HOME=" + (root / "home/cache").string(),
                  "XDG_CURRENT_DESKTOP=", "QT_QPA_PLATFORMTHEME=", "ASAN_OPTIONS=detect_leaks=0"},
-                log);
+                output);
     ASSERT_TRUE(child.started());
+    auto log = [&] { return readText(console) + readText(output); };
     Desktop desktop(display.name());
-    auto finishedJobs = [&] { return countOf(readText(log), "Finished processing in "); };
+    auto finishedJobs = [&] { return countOf(readText(console), "Finished processing in "); };
     auto waitJobs = [&](size_t n) {
         return waitFor([&] { return finishedJobs() >= n || child.poll(); }, std::chrono::seconds(300));
     };
 
     const std::string main = desktop.waitWindow("Kovrant Ombrasque");
-    ASSERT_FALSE(main.empty()) << readText(log);
-    ASSERT_TRUE(waitJobs(1)) << "the import did not finish\n" << readText(log);
-    ASSERT_FALSE(child.poll()) << readText(log);
-    EXPECT_NE(readText(log).find("ImportModel"), std::string::npos);
+    ASSERT_FALSE(main.empty()) << log();
+    ASSERT_TRUE(waitJobs(1)) << "the import did not finish\n" << log();
+    ASSERT_FALSE(child.poll()) << log();
+    EXPECT_NE(log().find("ImportModel"), std::string::npos);
 
     // File > Rozadu Dazidedu... (New, Open, Save, Save As, Import, Export, then it).
     desktop.focus(main);
     desktop.keys("alt+f Down Down Down Down Down Down Return");
     const std::string dialog = desktop.waitWindow("Rozadu Dazidedu");
-    ASSERT_FALSE(dialog.empty()) << readText(log);
+    ASSERT_FALSE(dialog.empty()) << log();
     desktop.focus(dialog);
     desktop.keys("Return");
-    ASSERT_TRUE(waitJobs(2)) << "the remove-lighting job did not finish\n" << readText(log);
-    EXPECT_NE(readText(log).find("RemoveLighting"), std::string::npos);
+    ASSERT_TRUE(waitJobs(2)) << "the remove-lighting job did not finish\n" << log();
+    EXPECT_NE(log().find("RemoveLighting"), std::string::npos);
 
     // File > Export Model..., then the path into the file dialog.
     const fs::path exported = root / "out" / "delit.obj";
     desktop.focus(main);
     desktop.keys("alt+f Down Down Down Down Down Return");
     const std::string files = desktop.waitWindow("Export Model");
-    ASSERT_FALSE(files.empty()) << readText(log);
+    ASSERT_FALSE(files.empty()) << log();
     desktop.focus(files);
     desktop.type(exported.string());
     desktop.keys("Return");
-    ASSERT_TRUE(waitJobs(3)) << "the export did not finish\n" << readText(log);
-    ASSERT_TRUE(fs::exists(exported)) << readText(log);
+    ASSERT_TRUE(waitJobs(3)) << "the export did not finish\n" << log();
+    ASSERT_TRUE(fs::exists(exported)) << log();
 
     desktop.focus(main);
     desktop.keys("ctrl+q");
     EXPECT_TRUE(waitFor([&] { return child.poll(); }, std::chrono::seconds(60))) << "the program did not quit";
-    const std::string output = readText(log);
-    EXPECT_EQ(countOf(output, "(exit code 0)"), 0u) << output;
-    EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
+    const std::string text = log();
+    EXPECT_EQ(countOf(text, "(exit code 0)"), 0u) << text;
+    EXPECT_EQ(text.find("Error: "), std::string::npos) << text;
 
     // The texture the exported model names, against the input texture.
-    std::smatch m;
     const std::string mtl = readText(root / "out" / "delit.mtl");
-    ASSERT_TRUE(std::regex_search(mtl, m, std::regex(R"(map_Kd\s+(\S+))"))) << mtl;
+    const std::string textureName = wordAfter(mtl, "map_Kd");
+    ASSERT_FALSE(textureName.empty()) << mtl;
     const any_image input = readRgb(root / "in" / "sample.png");
-    const any_image output_texture = readRgb(root / "out" / m[1].str());
+    const any_image output_texture = readRgb(root / "out" / textureName);
     ASSERT_EQ(output_texture.width(), input.width());
     ASSERT_EQ(output_texture.height(), input.height());
     double difference = 0;
@@ -334,12 +354,15 @@ TEST(Ombrasque, RemovesLightingOfAnImportedModelAndExportsIt)
     }
     difference /= double(input.width() * input.height() * 3);
     EXPECT_GT(difference, 4.0) << "mean absolute difference of the samples";
+    RecordProperty("texture_difference", std::to_string(difference));
 
     const auto before = assimpCounts(root / "in" / "sample.obj");
     const auto after = assimpCounts(exported);
     EXPECT_GT(before.first, 0);
     EXPECT_EQ(after.first, before.first) << "faces";
     EXPECT_EQ(after.second, before.second) << "vertices";
+    RecordProperty("faces", std::to_string(after.first));
+    RecordProperty("vertices", std::to_string(after.second));
 }
 
 } // namespace

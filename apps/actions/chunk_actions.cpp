@@ -11,7 +11,7 @@ namespace omb {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("ChunkActions", text); }
+QString tx(const char* text) { return QCoreApplication::translate("ChunkActions", text); }
 
 } // namespace
 
@@ -39,10 +39,10 @@ void ChunkActions::setTarget(const std::weak_ptr<Chunk>& chunk)
 void ChunkActions::retranslate()
 {
     Icons& icons = Icons::instance();
-    setActionTexts(action("chunk_export_model"), tr("Export Model..."), tr("Export 3D model"),
+    setActionTexts(action("chunk_export_model"), tx("Export Model..."), tx("Export 3D model"),
                    icons.icon("model_save"));
-    setActionTexts(action("chunk_import_model"), tr("Import Model..."),
-                   tr("Import edited model from the external program"), icons.icon("add"));
+    setActionTexts(action("chunk_import_model"), tx("Import Model..."),
+                   tx("Import edited model from the external program"), icons.icon("add"));
 }
 
 void ChunkActions::updateActions()

@@ -12,7 +12,7 @@ namespace omb {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("ModelActions", text); }
+QString tx(const char* text) { return QCoreApplication::translate("ModelActions", text); }
 
 } // namespace
 
@@ -48,8 +48,8 @@ int ModelActions::modelKey() const
 
 void ModelActions::retranslate()
 {
-    setActionTexts(action("model_export"), tr("Export Model..."), tr("Export 3D model"), QIcon());
-    setActionTexts(action("model_remove_lighting"), tr("Rozadu Dazidedu..."), tr("Rozadu dazidedu from texture map"),
+    setActionTexts(action("model_export"), tx("Export Model..."), tx("Export 3D model"), QIcon());
+    setActionTexts(action("model_remove_lighting"), tx("Rozadu Dazidedu..."), tx("Rozadu dazidedu from texture map"),
                    QIcon());
 }
 

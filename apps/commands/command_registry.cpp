@@ -1,6 +1,7 @@
 #include "apps/commands/command_registry.h"
 
 #include "apps/commands/abstract_command.h"
+#include "apps/commands/command_model.h"
 #include "apps/commands/command_remove_lighting.h"
 
 namespace omb {
@@ -28,6 +29,8 @@ void registerCommandType(const CommandFactory& factory, bool extendedOnly, bool 
 
 void registerCommandTypes()
 {
+    registerCommandType(&createCommandOf<CommandExportModel>, false, true);
+    registerCommandType(&createCommandOf<CommandImportModel>, true, false);
     registerCommandType(&createCommandOf<CommandRemoveLighting>, true, true);
 }
 

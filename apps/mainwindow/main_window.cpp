@@ -29,8 +29,10 @@
 #include "apps/shell/settings_store.h"
 #include "apps/shell/theme.h"
 #include "apps/widgets/messages.h"
+#include "document/asset_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
+#include "document/group.h"
 #include "document/mesh/mesh_model.h"
 #include "document/workspace/workspace.h"
 

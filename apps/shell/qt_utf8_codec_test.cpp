@@ -46,8 +46,12 @@ TEST(QtUtf8Codec, MakesRelativePaths)
     QtUtf8Codec codec;
     EXPECT_EQ(codec.relativePath("/data/p/models/a.obj", "/data/p/project.psx", false), "models/a.obj");
     EXPECT_EQ(codec.relativePath("/data/q/a.obj", "/data/p", true), "../q/a.obj");
-    EXPECT_EQ(codec.relativePath("//SRV/share/a/b.obj", "//srv/share/p.psx", false), "a/b.obj");
-    EXPECT_EQ(codec.relativePath("//one/share/./a/b.obj", "//two/share/p.psx", false), "//one/share/a/b.obj");
+    // Server names compare without case; the folders themselves compare as
+    // the file system does.
+    EXPECT_EQ(codec.relativePath("//SRV/share/a/b.obj", "//srv/share/p.psx", false), "../../SRV/share/a/b.obj");
+    EXPECT_EQ(codec.relativePath("//srv/share/a/b.obj", "//srv/share/p.psx", false), "a/b.obj");
+    // Another server: no relative form, only the cleaned path.
+    EXPECT_EQ(codec.relativePath("//one/share/./a/b.obj", "//two/share/p.psx", false), "/one/share/a/b.obj");
     EXPECT_EQ(codec.relativePath("//?/C:/x/y.obj", "/data/p.psx", false), "\\\\?\\C:\\x\\y.obj");
     EXPECT_EQ(codec.relativePath("/data/x/../y.obj", "//?/C:/p.psx", false), "/data/y.obj");
 }

@@ -94,6 +94,7 @@ TEST(ApplicationSignals, OnlyTheInstalledWorkspaceReachesTheUserInterface)
     ASSERT_NE(app, nullptr);
     std::shared_ptr<Workspace> doc = Workspace::create();
     std::shared_ptr<Chunk> chunk = doc->addChunk();
+    QObject context;
     QSignalSpy modified(app, &Application::chunkModified);
     QSignalSpy loaded(app, &Application::workspaceLoaded);
     QSignalSpy saved(app, &Application::workspaceSaved);
@@ -108,11 +109,13 @@ TEST(ApplicationSignals, OnlyTheInstalledWorkspaceReachesTheUserInterface)
         EXPECT_EQ(saved.count(), 1);
         EXPECT_EQ(loaded.count(), 1);
 
+        std::vector<std::pair<Chunk*, int>> seen;
+        QObject::connect(app, &Application::chunkModified, &context,
+                         [&](Chunk* c, int flags) { seen.emplace_back(c, flags); });
         chunk->setLabel("installed");
         QCoreApplication::processEvents();
         ASSERT_EQ(modified.count(), 1);
-        EXPECT_EQ(modified[0][0].value<Chunk*>(), chunk.get());
-        EXPECT_EQ(modified[0][1].toInt(), 1);
+        EXPECT_EQ(seen, (std::vector<std::pair<Chunk*, int>>{{chunk.get(), 1}}));
 
         // Accepted when posted, but the project changed before delivery.
         chunk->setLabel("replaced before delivery");
@@ -132,8 +135,10 @@ TEST(ApplicationSignals, MapsObjectKindsToTheirSignals)
     QSignalSpy groupSelected(app, &Application::groupSelected);
     QSignalSpy chunkSelected(app, &Application::chunkSelected);
     QSignalSpy modelModified(app, &Application::modelModified);
-    QSignalSpy chunkModified(app, &Application::chunkModified);
-    QSignalSpy assetModified(app, &Application::assetModified);
+    QObject context;
+    std::vector<std::pair<MeshModel*, int>> models;
+    QObject::connect(app, &Application::modelModified, &context,
+                     [&](MeshModel* m, int flags) { models.emplace_back(m, flags); });
 
     chunk->addCameraGroup()->setSelected(true);
     chunk->addCamera()->setSelected(true); // a camera base: nothing
@@ -148,12 +153,11 @@ TEST(ApplicationSignals, MapsObjectKindsToTheirSignals)
     frame->addAsset(MeshModel::kTypeIndex, model);
     QCoreApplication::processEvents();
     modelModified.clear();
-    chunkModified.clear();
+    models.clear();
     model->setModified(true, 0x24);
     QCoreApplication::processEvents();
-    ASSERT_EQ(modelModified.count(), 1);
-    EXPECT_EQ(modelModified[0][0].value<MeshModel*>(), model.get());
-    EXPECT_EQ(modelModified[0][1].toInt(), 0x24);
+    EXPECT_EQ(modelModified.count(), 1);
+    EXPECT_EQ(models, (std::vector<std::pair<MeshModel*, int>>{{model.get(), 0x24}}));
 }
 
 } // namespace
