@@ -26,7 +26,6 @@ QString modelFilter(Make make)
         if (!make(code)) continue;
         QString pattern = "*" + QString::fromStdString(modelFormatExtension(code));
         if (pattern == "*") continue;
-        if (code == static_cast<int>(ModelFormat::ModelFormatGLTF)) pattern += " *.glb";
         all << pattern;
         entries << QString("%1 (%2)").arg(QString::fromStdString(modelFormatName(code)), pattern);
     }

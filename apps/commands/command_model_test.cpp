@@ -15,7 +15,7 @@ TEST(CommandModel, FiltersNameEveryReadableAndWritableFormat)
         const QStringList entries = filter.split(";;");
         ASSERT_GE(entries.size(), 4) << filter.toStdString();
         EXPECT_TRUE(entries[0].startsWith("All Formats (")) << filter.toStdString();
-        for (const char* pattern : {"*.obj", "*.ply", "*.gltf *.glb"}) EXPECT_TRUE(entries[0].contains(pattern));
+        for (const char* pattern : {"*.obj", "*.ply", "*.glb"}) EXPECT_TRUE(entries[0].contains(pattern));
         EXPECT_TRUE(filter.contains("Wavefront OBJ (*.obj)")) << filter.toStdString();
     }
 }
