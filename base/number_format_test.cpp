@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <limits>
+// GCC 12 flags a std::function in libstdc++'s regex automaton as maybe uninitialized: a false positive there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 using namespace omb;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/digest.h"
 #include "base/geom/utf8.h"
 #include "base/io/gzip.h"
 
@@ -253,16 +254,11 @@ std::string base64Decode(const std::string& text)
 
 std::string formatColorHex(const std::vector<uint8_t>& bytes)
 {
-    static const char* const kHex = "0123456789abcdef";
     if (bytes.size() != 3 && bytes.size() != 4) return {};
-    std::string out = "#";
-    auto put = [&](uint8_t b) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    };
-    if (bytes.size() == 4) put(bytes[3]);
-    for (size_t i = 0; i < 3; ++i) put(bytes[i]);
-    return out;
+    std::string ordered;
+    if (bytes.size() == 4) ordered += static_cast<char>(bytes[3]);
+    ordered.append(bytes.begin(), bytes.begin() + 3);
+    return "#" + toHex(ordered);
 }
 
 namespace {

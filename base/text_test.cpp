@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sstream>
 
 #include "base/io/io_test_support.h"
@@ -190,17 +189,10 @@ TEST(Text, WholeStringCompression)
     EXPECT_EQ(decompressData(raw, false), data);
     EXPECT_EQ(decompressData(compressData("", true)), "");
 
-    auto errorOf = [](const std::function<void()>& f) -> std::string {
-        try {
-            f();
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-        return "<no exception>";
-    };
-    EXPECT_EQ(errorOf([&] { decompressData(raw, true); }),
+    EXPECT_EQ(test::messageOf([&] { decompressData(raw, true); }),
               "Invalid gzip data (" + std::to_string(raw.size()) + " bytes)");
-    EXPECT_EQ(errorOf([&] { decompressData(gz.substr(0, 20)); }), "Can't uncompress gzip data (20 bytes, error -5)");
+    EXPECT_EQ(test::messageOf([&] { decompressData(gz.substr(0, 20)); }),
+              "Can't uncompress gzip data (20 bytes, error -5)");
 }
 
 TEST(Text, CompressedDataPassesGzipTool)

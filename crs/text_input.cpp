@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/io/utf8_fstream.h"
+#include "base/text.h"
 #include "crs/catalogue.h"
 #include "crs/coordinate_system.h"
 #include "crs/wkt1.h"
@@ -16,11 +17,6 @@ using namespace catalogue;
 namespace {
 
 const char* const kWkt1Roots[] = {"PROJCS", "GEOGCS", "GEOCCS", "VERT_CS", "LOCAL_CS", "COMPD_CS", "FITTED_CS"};
-
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 } // namespace
 

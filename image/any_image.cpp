@@ -188,11 +188,7 @@ void any_image::clampChannelRoles(uint64_t count) noexcept
 
 void any_image::setZero(bool parallel)
 {
-    if (empty()) return;
-    dispatchPixelType(type_, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        typed_image<T>(*this).setZero(parallel);
-    });
+    withTypedView(*this, [&](auto& view) { view.setZero(parallel); });
 }
 
 } // namespace omb

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/parallelism.h"
 #include "image/detail/dispatch.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
 
 // Rows are independent everywhere here; a team pays off only on large images.
-bool useTeam(uint64_t samples, uint64_t rows) { return threadParallelism() && rows > 1 && samples >= (1u << 16); }
+bool useTeam(uint64_t samples, uint64_t rows) { return detail::useTeam(samples, rows, 1u << 16); }
 
 } // namespace
 

@@ -17,12 +17,7 @@ using namespace omb;
 
 namespace {
 
-ChannelLayout layout(uint64_t count, std::initializer_list<std::pair<ChannelRole, int64_t>> roles)
-{
-    ChannelLayout l(count);
-    for (auto [r, i] : roles) l.roles[r] = i;
-    return l;
-}
+using imagetest::layout;
 
 std::vector<int32_t> mapOf(const ChannelLayout& s, const ChannelLayout& t) { return ChannelMapping(s, t).map(); }
 

@@ -11,15 +11,12 @@
 #include <cmath>
 #include <vector>
 
-#include "base/parallelism.h"
 #include "image/detail/sample_cast.h"
+#include "image/detail/team.h"
 #include "image/resample.h"
 
 namespace omb {
 namespace {
-
-// Below this many destination samples a team costs more than it saves.
-constexpr uint64_t kParallelSamples = 1 << 15;
 
 // Threads of the team a region will run with (1 without a team).
 int teamSize(bool team) { return team ? std::max(1, omp_get_max_threads()) : 1; }
@@ -289,7 +286,7 @@ void resample_area(const T* src, uint64_t srcStride, uint64_t srcWidth, uint64_t
                    uint64_t dstStride, uint64_t dstWidth, uint64_t dstHeight, uint64_t channels, bool parallel)
 {
     if (dstWidth == 0 || dstHeight == 0 || channels == 0 || srcWidth == 0 || srcHeight == 0) return;
-    const bool team = parallel && threadParallelism() && dstHeight > 1 && dstWidth * dstHeight * channels >= kParallelSamples;
+    const bool team = parallel && detail::useTeam(dstWidth * dstHeight * channels, dstHeight);
     if (srcWidth % dstWidth == 0 && srcHeight % dstHeight == 0)
         areaBlocks(src, srcStride, dst, dstStride, dstWidth, dstHeight, channels, srcWidth / dstWidth,
                    srcHeight / dstHeight, team);

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "base/parallelism.h"
 #include "image/detail/sample_cast.h"
+#include "image/detail/team.h"
 #include "image/resample.h"
 
 namespace omb {
 namespace {
-
-constexpr uint64_t kParallelSamples = 1 << 15;
 
 struct LinearTap {
     uint64_t i0, i1;
@@ -42,7 +40,7 @@ uint64_t nearestIndex(uint64_t i, uint64_t srcSize, uint64_t dstSize)
 
 bool useTeam(uint64_t dstWidth, uint64_t dstHeight, uint64_t channels)
 {
-    return threadParallelism() && dstHeight > 1 && dstWidth * dstHeight * channels >= kParallelSamples;
+    return detail::useTeam(dstWidth * dstHeight * channels, dstHeight);
 }
 
 } // namespace

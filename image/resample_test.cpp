@@ -26,14 +26,7 @@ typed_image<T> rowImage(const std::vector<double>& values, uint64_t channels = 1
     return img;
 }
 
-template <class T>
-std::vector<double> samples(const typed_image<T>& img)
-{
-    std::vector<double> out;
-    for (uint64_t y = 0; y < img.height(); ++y)
-        for (uint64_t i = 0; i < img.width() * img.channels(); ++i) out.push_back(toDouble(img.row(y)[i]));
-    return out;
-}
+using imagetest::samples;
 
 template <class T>
 typed_image<T> randomImage(uint64_t w, uint64_t h, uint64_t c, double lo, double hi, unsigned seed = 1)

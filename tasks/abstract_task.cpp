@@ -141,33 +141,19 @@ void AbstractTask::applyToFrame(const std::shared_ptr<Frame>&, const ProgressCal
 
 void AbstractTask::addSubtask(const std::shared_ptr<AbstractTask>& task, uint64_t partCount, double weight)
 {
-    SubtaskEntry entry;
-    entry.task = task;
-    entry.partCount = partCount;
-    entry.weight = weight;
-    addSubtaskEntry(entry);
+    addSubtaskEntry({task, partCount, weight, {}, {}});
 }
 
 void AbstractTask::addSubtasksOnChunks(const std::shared_ptr<AbstractTask>& task,
                                        const std::vector<std::shared_ptr<Chunk>>& chunks, double weight)
 {
-    SubtaskEntry entry;
-    entry.task = task;
-    entry.partCount = chunks.size();
-    entry.weight = weight;
-    entry.chunks = chunks;
-    addSubtaskEntry(entry);
+    addSubtaskEntry({task, chunks.size(), weight, chunks, {}});
 }
 
 void AbstractTask::addSubtasksOnFrames(const std::shared_ptr<AbstractTask>& task,
                                        const std::vector<std::shared_ptr<Frame>>& frames, double weight)
 {
-    SubtaskEntry entry;
-    entry.task = task;
-    entry.partCount = frames.size();
-    entry.weight = weight;
-    entry.frames = frames;
-    addSubtaskEntry(entry);
+    addSubtaskEntry({task, frames.size(), weight, {}, frames});
 }
 
 void AbstractTask::addSubtaskEntry(const SubtaskEntry& entry)

@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/geom/geom_test_support.h"
+
 #include <cmath>
 
 using namespace omb;
+using omb::test::ry;
+using omb::test::rz;
 
 namespace {
-
-matrix3x3<double> rz(double deg)
-{
-    const double a = deg * M_PI / 180, c = std::cos(a), s = std::sin(a);
-    return {{c, -s, 0, s, c, 0, 0, 0, 1}};
-}
-matrix3x3<double> ry(double deg)
-{
-    const double a = deg * M_PI / 180, c = std::cos(a), s = std::sin(a);
-    return {{c, 0, s, 0, 1, 0, -s, 0, c}};
-}
 
 OrientedBox unitBox(const vector3<double>& centre, const matrix3x3<double>& r = matrix3x3<double>::identity())
 {

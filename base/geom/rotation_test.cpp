@@ -2,30 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/geom/geom_test_support.h"
+
 #include <cmath>
 #include <random>
 
 using namespace omb;
+using omb::test::rx;
+using omb::test::ry;
+using omb::test::rz;
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-matrix3x3<double> rz(double deg)
-{
-    const double a = deg * kPi / 180, c = std::cos(a), s = std::sin(a);
-    return {{c, -s, 0, s, c, 0, 0, 0, 1}};
-}
-matrix3x3<double> rx(double deg)
-{
-    const double a = deg * kPi / 180, c = std::cos(a), s = std::sin(a);
-    return {{1, 0, 0, 0, c, -s, 0, s, c}};
-}
-matrix3x3<double> ry(double deg)
-{
-    const double a = deg * kPi / 180, c = std::cos(a), s = std::sin(a);
-    return {{c, 0, s, 0, 1, 0, -s, 0, c}};
-}
 
 void expectNear(const matrix3x3<double>& a, const matrix3x3<double>& b, double tol)
 {

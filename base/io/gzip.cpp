@@ -21,6 +21,16 @@ std::unique_ptr<z_stream> zeroedStream()
     return stream;
 }
 
+// zlib's window bits: +16 asks for the gzip header and trailer, a negative
+// count for raw deflate.
+int windowBits(bool gzipHeader, int bits) { return gzipHeader ? bits + 16 : -bits; }
+
+// No progress with room to write: zlib cannot go on.
+bool stalled(const z_stream& s, int code, uInt roomBefore, uInt inputBefore)
+{
+    return code == Z_BUF_ERROR && s.avail_out == roomBefore && s.avail_in == inputBefore;
+}
+
 } // namespace
 
 StreamDecompressorGzip::StreamDecompressorGzip() : stream_(zeroedStream())
@@ -51,56 +61,62 @@ bool StreamDecompressorGzip::decompress(const uint8_t* input, uint32_t& inputAva
 
 igzstream::igzstream(std::streambuf* source) : icompressedstream(source, std::make_unique<StreamDecompressorGzip>()) {}
 
-GzipCompressor::GzipCompressor() : stream_(zeroedStream()) {}
+namespace detail {
 
-GzipCompressor::GzipCompressor(const Settings& settings) : settings_(settings), stream_(zeroedStream()) {}
+GzipBlockCoder::GzipBlockCoder(EndFunction end) : stream_(zeroedStream()), end_(end) {}
 
-GzipCompressor::~GzipCompressor() { release(); }
+GzipBlockCoder::~GzipBlockCoder() { release(); }
 
-void GzipCompressor::release()
+void GzipBlockCoder::release()
 {
-    if (initialized_) deflateEnd(stream_.get());
+    if (initialized_) end_(stream_.get());
     initialized_ = false;
 }
 
-void GzipCompressor::setGzipHeader(bool on)
-{
-    if (on == settings_.gzipHeader) return;
-    settings_.gzipHeader = on;
-    release();
-}
-
-void GzipCompressor::setLevel(int level)
-{
-    if (level == settings_.level) return;
-    settings_.level = level;
-    release();
-}
-
-void GzipCompressor::compress(const void* data, size_t size)
+void GzipBlockCoder::startOutput()
 {
     result_.clear();
     chunk_.resize(chunkSize);
+    stream_->next_out = chunk_.data();
+    stream_->avail_out = static_cast<uInt>(chunk_.size());
+}
+
+void GzipBlockCoder::takeFullChunk()
+{
+    if (stream_->avail_out != 0) return;
+    result_.append(reinterpret_cast<const char*>(chunk_.data()), chunk_.size());
+    stream_->next_out = chunk_.data();
+    stream_->avail_out = static_cast<uInt>(chunk_.size());
+}
+
+void GzipBlockCoder::finishOutput()
+{
+    result_.append(reinterpret_cast<const char*>(chunk_.data()), chunk_.size() - stream_->avail_out);
+}
+
+} // namespace detail
+
+GzipCompressor::GzipCompressor() : GzipBlockCoder(deflateEnd) {}
+
+GzipCompressor::GzipCompressor(const Settings& settings) : GzipBlockCoder(deflateEnd), settings_(settings) {}
+
+void GzipCompressor::compress(const void* data, size_t size)
+{
+    startOutput();
     z_stream& s = *stream_;
     int code;
     if (initialized_) {
         code = deflateReset(&s);
     } else {
-        const int bits = settings_.gzipHeader ? settings_.windowBits + 16 : -settings_.windowBits;
-        code = deflateInit2(&s, settings_.level, Z_DEFLATED, bits, settings_.memoryLevel, settings_.strategy);
+        code = deflateInit2(&s, settings_.level, Z_DEFLATED, windowBits(settings_.gzipHeader, settings_.windowBits),
+                            settings_.memoryLevel, settings_.strategy);
         initialized_ = code == Z_OK;
     }
     const auto* begin = static_cast<const Bytef*>(data);
     s.next_in = const_cast<Bytef*>(begin);
     s.avail_in = 0;
-    s.next_out = chunk_.data();
-    s.avail_out = static_cast<uInt>(chunk_.size());
     while (code == Z_OK || code == Z_BUF_ERROR) {
-        if (s.avail_out == 0) {
-            result_.append(reinterpret_cast<const char*>(chunk_.data()), chunk_.size());
-            s.next_out = chunk_.data();
-            s.avail_out = static_cast<uInt>(chunk_.size());
-        }
+        takeFullChunk();
         const size_t consumed = static_cast<size_t>(s.next_in - begin);
         // Input not taken by the previous call stays in place and is offered again.
         s.avail_in = static_cast<uInt>(std::min(size - consumed, maxPiece));
@@ -108,54 +124,34 @@ void GzipCompressor::compress(const void* data, size_t size)
         const uInt roomBefore = s.avail_out;
         const uInt inputBefore = s.avail_in;
         code = deflate(&s, last ? Z_FINISH : Z_NO_FLUSH);
-        // No progress with room to write: zlib cannot go on.
-        if (code == Z_BUF_ERROR && s.avail_out == roomBefore && s.avail_in == inputBefore) break;
+        if (stalled(s, code, roomBefore, inputBefore)) break;
     }
-    result_.append(reinterpret_cast<const char*>(chunk_.data()), chunk_.size() - s.avail_out);
+    finishOutput();
     if (code != Z_STREAM_END)
         throw std::runtime_error("Can't compress gzip data (" + std::to_string(size) + " bytes, error " +
                                  std::to_string(code) + ")");
 }
 
-GzipDecompressor::GzipDecompressor() : stream_(zeroedStream()) {}
+GzipDecompressor::GzipDecompressor() : GzipBlockCoder(inflateEnd) {}
 
-GzipDecompressor::GzipDecompressor(const Settings& settings) : settings_(settings), stream_(zeroedStream()) {}
-
-GzipDecompressor::~GzipDecompressor() { release(); }
-
-void GzipDecompressor::release()
-{
-    if (initialized_) inflateEnd(stream_.get());
-    initialized_ = false;
-}
-
-void GzipDecompressor::setGzipHeader(bool on)
-{
-    if (on == settings_.gzipHeader) return;
-    settings_.gzipHeader = on;
-    release();
-}
+GzipDecompressor::GzipDecompressor(const Settings& settings) : GzipBlockCoder(inflateEnd), settings_(settings) {}
 
 void GzipDecompressor::uncompress(const void* data, size_t size)
 {
-    result_.clear();
+    startOutput();
     const auto* begin = static_cast<const Bytef*>(data);
     if (settings_.gzipHeader && (size < 2 || begin[0] != 0x1F || begin[1] != 0x8B))
         throw std::runtime_error("Invalid gzip data (" + std::to_string(size) + " bytes)");
-    chunk_.resize(chunkSize);
     z_stream& s = *stream_;
     int code;
     if (initialized_) {
         code = inflateReset(&s);
     } else {
-        const int bits = settings_.gzipHeader ? settings_.windowBits + 16 : -settings_.windowBits;
-        code = inflateInit2(&s, bits);
+        code = inflateInit2(&s, windowBits(settings_.gzipHeader, settings_.windowBits));
         initialized_ = code == Z_OK;
     }
     s.next_in = const_cast<Bytef*>(begin);
     s.avail_in = 0;
-    s.next_out = chunk_.data();
-    s.avail_out = static_cast<uInt>(chunk_.size());
     while (code == Z_OK || code == Z_BUF_ERROR || code == Z_STREAM_END) {
         const size_t consumed = static_cast<size_t>(s.next_in - begin);
         if (code == Z_STREAM_END) {
@@ -164,18 +160,14 @@ void GzipDecompressor::uncompress(const void* data, size_t size)
             code = inflateReset(&s);
             if (code != Z_OK) break;
         }
-        if (s.avail_out == 0) {
-            result_.append(reinterpret_cast<const char*>(chunk_.data()), chunk_.size());
-            s.next_out = chunk_.data();
-            s.avail_out = static_cast<uInt>(chunk_.size());
-        }
+        takeFullChunk();
         s.avail_in = static_cast<uInt>(std::min(size - consumed, maxPiece));
         const uInt roomBefore = s.avail_out;
         const uInt inputBefore = s.avail_in;
         code = inflate(&s, Z_NO_FLUSH);
-        if (code == Z_BUF_ERROR && s.avail_out == roomBefore && s.avail_in == inputBefore) break;
+        if (stalled(s, code, roomBefore, inputBefore)) break;
     }
-    result_.append(reinterpret_cast<const char*>(chunk_.data()), chunk_.size() - s.avail_out);
+    finishOutput();
     if (code != Z_STREAM_END)
         throw std::runtime_error("Can't uncompress gzip data (" + std::to_string(size) + " bytes, error " +
                                  std::to_string(code) + ")");

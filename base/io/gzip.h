@@ -38,8 +38,52 @@ public:
     explicit igzstream(std::streambuf* source);
 };
 
+namespace detail {
+
+// What the block compressor and decompressor share: the zlib state, kept
+// between calls until a setting changes, the output chunk and the result.
+class GzipBlockCoder {
+public:
+    GzipBlockCoder(const GzipBlockCoder&) = delete;
+    GzipBlockCoder& operator=(const GzipBlockCoder&) = delete;
+    const std::string& result() const { return result_; }
+    std::string takeResult() { return std::move(result_); }
+
+protected:
+    using EndFunction = int (*)(z_stream_s*);
+    // end: deflateEnd or inflateEnd, called on the state when it is released.
+    explicit GzipBlockCoder(EndFunction end);
+    ~GzipBlockCoder();
+
+    void release();
+    // Sets the field; a change releases the state, so the next call starts anew.
+    template <class T>
+    void change(T& field, T value)
+    {
+        if (field == value) return;
+        field = value;
+        release();
+    }
+    // Clears the result and points the stream's output at the empty chunk.
+    void startOutput();
+    // Moves a full chunk to the result and offers the chunk again.
+    void takeFullChunk();
+    // Moves what the chunk holds to the result.
+    void finishOutput();
+
+    bool initialized_ = false;
+    std::unique_ptr<z_stream_s> stream_;
+
+private:
+    EndFunction end_;
+    std::vector<uint8_t> chunk_;
+    std::string result_;
+};
+
+} // namespace detail
+
 // Compresses whole blocks, keeping the zlib state between calls.
-class GzipCompressor {
+class GzipCompressor : public detail::GzipBlockCoder {
 public:
     struct Settings {
         int level = 6;
@@ -51,32 +95,21 @@ public:
 
     GzipCompressor();
     explicit GzipCompressor(const Settings& settings);
-    ~GzipCompressor();
-    GzipCompressor(const GzipCompressor&) = delete;
-    GzipCompressor& operator=(const GzipCompressor&) = delete;
 
     // Replaces the result with the compressed form of the bytes. Throws
     // std::runtime_error "Can't compress gzip data (<n> bytes, error <code>)";
     // the result then holds what was produced before the error.
     void compress(const void* data, size_t size);
-    void setGzipHeader(bool on);
-    void setLevel(int level);
-    const std::string& result() const { return result_; }
-    std::string takeResult() { return std::move(result_); }
+    void setGzipHeader(bool on) { change(settings_.gzipHeader, on); }
+    void setLevel(int level) { change(settings_.level, level); }
 
 private:
-    void release();
-
     Settings settings_;
-    bool initialized_ = false;
-    std::unique_ptr<z_stream_s> stream_;
-    std::vector<uint8_t> chunk_;
-    std::string result_;
 };
 
 // Decompresses whole blocks. With the gzip header, several members one after
 // the other decompress into one result, as zcat reads them.
-class GzipDecompressor {
+class GzipDecompressor : public detail::GzipBlockCoder {
 public:
     struct Settings {
         int windowBits = 15;
@@ -85,26 +118,15 @@ public:
 
     GzipDecompressor();
     explicit GzipDecompressor(const Settings& settings);
-    ~GzipDecompressor();
-    GzipDecompressor(const GzipDecompressor&) = delete;
-    GzipDecompressor& operator=(const GzipDecompressor&) = delete;
 
     // Throws std::runtime_error "Invalid gzip data (<n> bytes)" when a gzip
     // block does not begin with the gzip magic, "Can't uncompress gzip data
     // (<n> bytes, error <code>)" for corrupt or truncated data.
     void uncompress(const void* data, size_t size);
-    void setGzipHeader(bool on);
-    const std::string& result() const { return result_; }
-    std::string takeResult() { return std::move(result_); }
+    void setGzipHeader(bool on) { change(settings_.gzipHeader, on); }
 
 private:
-    void release();
-
     Settings settings_;
-    bool initialized_ = false;
-    std::unique_ptr<z_stream_s> stream_;
-    std::vector<uint8_t> chunk_;
-    std::string result_;
 };
 
 } // namespace omb

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,18 +23,20 @@
 
 namespace omb::test {
 
-// A fresh folder under the test temp folder, removed with the object.
+// A fresh folder under the test temp folder, removed with everything inside
+// it with the object (also after a test took the owner's rights away).
 class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "omb-io-XXXXXX").string();
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "omb-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     ~ScratchDir()
     {
         std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(path_, ec);
     }
     ScratchDir(const ScratchDir&) = delete;

@@ -25,16 +25,6 @@ const std::vector<std::pair<std::string, std::string>>& toolFiles()
     return files;
 }
 
-void expectToolFiles(ZipReader& reader)
-{
-    for (const auto& [name, data] : toolFiles()) {
-        std::string read;
-        reader.readFile(name, read);
-        EXPECT_EQ(read, data) << name;
-        reader.closeFile();
-        EXPECT_FALSE(reader.fail()) << name;
-    }
-}
 
 // An archive of one entry "e" as ZipWriter writes it into memory.
 std::string oneEntryArchive(const std::string& data, int method)
@@ -113,7 +103,7 @@ TEST(ZipReader, ReadsArchivesOfInfoZip)
         EXPECT_EQ(reader.fileNames(), (std::vector<std::string>{"data/deeper/zeros.bin", "data/mixed.bin",
                                                                 "empty.txt", "readme.txt"}));
         EXPECT_EQ(reader.totalSize(), 400023u);
-        expectToolFiles(reader);
+        expectEntries(reader, toolFiles());
         if (std::string(c.name) == "to a pipe") {
             // Sizes and CRC-32 follow the data there: such entries open only through the directory.
             const uint64_t position = reader.filePosition("readme.txt");

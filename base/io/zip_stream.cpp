@@ -15,6 +15,26 @@ namespace omb {
 namespace {
 // One system call moves at most this much.
 constexpr uint64_t maxPiece = 16 * 1024 * 1024;
+
+// Moves count bytes through the system call (read or write) in pieces,
+// retrying interrupted calls; stops early when the call moves nothing.
+// Nothing without a file.
+template <class Byte, class Call>
+uint64_t transferAll(int fd, Byte* data, uint64_t count, Call call, const char* failure, const std::string& path)
+{
+    if (fd < 0) return 0;
+    uint64_t total = 0;
+    while (total < count) {
+        const ssize_t n = call(fd, data + total, std::min(count - total, maxPiece));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrnoFileError(failure, errno, path);
+        }
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+    }
+    return total;
+}
 } // namespace
 
 ZipStreamPosix::~ZipStreamPosix()
@@ -47,36 +67,12 @@ bool ZipStreamPosix::open(const std::string& path, int mode)
 
 uint64_t ZipStreamPosix::read(void* buffer, uint64_t count)
 {
-    if (fd_ < 0) return 0;
-    auto* out = static_cast<char*>(buffer);
-    uint64_t total = 0;
-    while (total < count) {
-        const ssize_t n = ::read(fd_, out + total, std::min(count - total, maxPiece));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrnoFileError("Can't read file", errno, path_);
-        }
-        if (n == 0) break;
-        total += static_cast<uint64_t>(n);
-    }
-    return total;
+    return transferAll(fd_, static_cast<char*>(buffer), count, ::read, "Can't read file", path_);
 }
 
 uint64_t ZipStreamPosix::write(const void* bytes, uint64_t count)
 {
-    if (fd_ < 0) return 0;
-    const auto* in = static_cast<const char*>(bytes);
-    uint64_t total = 0;
-    while (total < count) {
-        const ssize_t n = ::write(fd_, in + total, std::min(count - total, maxPiece));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrnoFileError("Can't write file", errno, path_);
-        }
-        if (n == 0) break;
-        total += static_cast<uint64_t>(n);
-    }
-    return total;
+    return transferAll(fd_, static_cast<const char*>(bytes), count, ::write, "Can't write file", path_);
 }
 
 int64_t ZipStreamPosix::tell()

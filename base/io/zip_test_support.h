@@ -1,14 +1,17 @@
 #pragma once
 // Helpers of the zip tests: archives written by the engine into memory,
-// little-endian fields patched in place, and the engine's printed errors.
+// little-endian fields patched in place, entries read back through the
+// reader, and the engine's printed errors.
 
 #include "base/io/io_test_support.h"
 #include "base/io/zip_archive.h"
+#include "base/io/zip_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace omb::test {
@@ -31,6 +34,18 @@ inline void put16(std::string& s, size_t at, uint16_t v)
 {
     s[at] = static_cast<char>(v);
     s[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Expects each (name, bytes) entry to read back whole by name through the reader.
+inline void expectEntries(ZipReader& reader, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    for (const auto& [name, data] : entries) {
+        std::string read;
+        reader.readFile(name, read);
+        EXPECT_EQ(read, data) << name;
+        reader.closeFile();
+        EXPECT_FALSE(reader.fail()) << name;
+    }
 }
 
 // An archive written by the engine into memory: (name, data, method, level).

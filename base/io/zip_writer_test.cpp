@@ -1,8 +1,7 @@
 #include "base/io/zip_writer.h"
 
 #include "base/errors.h"
-#include "base/io/io_test_support.h"
-#include "base/io/zip_reader.h"
+#include "base/io/zip_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -49,13 +48,7 @@ TEST(ZipWriter, EveryMethodReadsBack)
         const std::string path = writeArchive(dir.file(std::string(m.name) + ".zip"), m.code);
         ZipReader reader;
         reader.open(path, true);
-        for (const auto& [name, data] : sampleEntries()) {
-            std::string read;
-            reader.readFile(name, read);
-            EXPECT_EQ(read, data) << name;
-            reader.closeFile();
-            EXPECT_FALSE(reader.fail()) << name;
-        }
+        expectEntries(reader, sampleEntries());
     }
 }
 

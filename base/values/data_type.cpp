@@ -8,24 +8,15 @@ namespace omb {
 
 namespace {
 
+// Sizes and limits from the standard's numeric limits: for the floating types
+// the smallest positive normal value and the largest finite one.
 template <class T>
-void fillInteger(DataTypeInfo& info, const char* name, const char* shortName)
+void fill(DataTypeInfo& info, const char* name, const char* shortName)
 {
     info.bytes = sizeof(T);
     info.minValue = static_cast<double>(std::numeric_limits<T>::min());
     info.maxValue = static_cast<double>(std::numeric_limits<T>::max());
-    info.isInteger = true;
-    info.name = name;
-    info.shortName = shortName;
-}
-
-template <class T>
-void fillFloat(DataTypeInfo& info, const char* name, const char* shortName)
-{
-    info.bytes = sizeof(T);
-    info.minValue = static_cast<double>(std::numeric_limits<T>::min());
-    info.maxValue = static_cast<double>(std::numeric_limits<T>::max());
-    info.isInteger = false;
+    info.isInteger = std::numeric_limits<T>::is_integer;
     info.name = name;
     info.shortName = shortName;
 }
@@ -40,10 +31,10 @@ DataTypeInfo::DataTypeInfo(DataType code)
 {
     switch (static_cast<uint32_t>(code)) {
     case DataTypeUndefined: return;
-    case DataType8i: fillInteger<int8_t>(*this, "int8", "8i"); return;
-    case DataType8u: fillInteger<uint8_t>(*this, "uint8", "8u"); return;
-    case DataType16i: fillInteger<int16_t>(*this, "int16", "16i"); return;
-    case DataType16u: fillInteger<uint16_t>(*this, "uint16", "16u"); return;
+    case DataType8i: fill<int8_t>(*this, "int8", "8i"); return;
+    case DataType8u: fill<uint8_t>(*this, "uint8", "8u"); return;
+    case DataType16i: fill<int16_t>(*this, "int16", "16i"); return;
+    case DataType16u: fill<uint16_t>(*this, "uint16", "16u"); return;
     case DataType16f:
         bytes = 2;
         // Not exactly 2^-24: the nearest double to this decimal, kept as it is.
@@ -52,12 +43,12 @@ DataTypeInfo::DataTypeInfo(DataType code)
         name = "float16";
         shortName = "16f";
         return;
-    case DataType32i: fillInteger<int32_t>(*this, "int32", "32i"); return;
-    case DataType32u: fillInteger<uint32_t>(*this, "uint32", "32u"); return;
-    case DataType32f: fillFloat<float>(*this, "float32", "32f"); return;
-    case DataType64i: fillInteger<int64_t>(*this, "int64", "64i"); return;
-    case DataType64u: fillInteger<uint64_t>(*this, "uint64", "64u"); return;
-    case DataType64f: fillFloat<double>(*this, "float64", "64f"); return;
+    case DataType32i: fill<int32_t>(*this, "int32", "32i"); return;
+    case DataType32u: fill<uint32_t>(*this, "uint32", "32u"); return;
+    case DataType32f: fill<float>(*this, "float32", "32f"); return;
+    case DataType64i: fill<int64_t>(*this, "int64", "64i"); return;
+    case DataType64u: fill<uint64_t>(*this, "uint64", "64u"); return;
+    case DataType64f: fill<double>(*this, "float64", "64f"); return;
     default:
         throw std::runtime_error("Incorrect data type (" + std::to_string(static_cast<int32_t>(code)) + ")");
     }

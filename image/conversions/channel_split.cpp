@@ -1,7 +1,7 @@
 #include "image/conversions/channel_split.h"
 
 #include "base/errors.h"
-#include "base/parallelism.h"
+#include "image/detail/team.h"
 
 namespace omb {
 
@@ -13,7 +13,7 @@ std::vector<typed_image<T>> image_split_channels(const typed_image<T>& image)
     list.reserve(c);
     for (uint64_t k = 0; k < c; ++k) list.emplace_back(w, h, 1);
     const auto rows = static_cast<int64_t>(h);
-#pragma omp parallel for schedule(static) if (threadParallelism() && rows > 1 && w * h * c >= (1u << 16))
+#pragma omp parallel for schedule(static) if (detail::useTeam(w * h * c, h, 1u << 16))
     for (int64_t i = 0; i < rows; ++i) {
         const auto y = static_cast<uint64_t>(i);
         const T* s = image.row(y);
@@ -35,7 +35,7 @@ typed_image<T> image_join_channels(const std::vector<typed_image<T>>& channels)
             throw image_size_mismatch("image_join_channels: Different image sizes");
     typed_image<T> result(w, h, c);
     const auto rows = static_cast<int64_t>(h);
-#pragma omp parallel for schedule(static) if (threadParallelism() && rows > 1 && w * h * c >= (1u << 16))
+#pragma omp parallel for schedule(static) if (detail::useTeam(w * h * c, h, 1u << 16))
     for (int64_t i = 0; i < rows; ++i) {
         const auto y = static_cast<uint64_t>(i);
         T* d = result.row(y);

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/parallelism.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
@@ -25,7 +25,7 @@ template <class F>
 void forRows(const any_image& shape, F&& f)
 {
     const auto rows = static_cast<int64_t>(shape.height());
-    const bool team = threadParallelism() && rows > 1 && shape.width() * shape.height() * shape.channels() >= (1u << 15);
+    const bool team = detail::useTeam(shape.width() * shape.height() * shape.channels(), shape.height());
 #pragma omp parallel for schedule(static) if (team)
     for (int64_t y = 0; y < rows; ++y) f(static_cast<uint64_t>(y));
 }
@@ -40,9 +40,11 @@ void unaryInPlace(typed_image<float>& image, Op op)
     });
 }
 
+// a = op(a, b) sample by sample; images of other sizes throw "<name>: Different image sizes".
 template <class Op>
-void binaryInPlace(typed_image<float>& a, const typed_image<float>& b, Op op)
+void binaryInPlace(typed_image<float>& a, const typed_image<float>& b, const char* name, Op op)
 {
+    requireSameSize(a, b, name);
     const uint64_t n = a.width() * a.channels();
     forRows(a, [&](uint64_t y) {
         float* pa = a.row(y);
@@ -51,7 +53,14 @@ void binaryInPlace(typed_image<float>& a, const typed_image<float>& b, Op op)
     });
 }
 
-typed_image<float> copyOf(const typed_image<float>& a) { return typed_image<float>(a.clone()); }
+// The result of the in-place form applied to a copy of a.
+template <class InPlace>
+typed_image<float> onCopy(const typed_image<float>& a, InPlace&& inPlace)
+{
+    typed_image<float> r(a.clone());
+    inPlace(r);
+    return r;
+}
 
 template <class S, class Op>
 typed_image<uint8_t> mask(const typed_image<S>& a, Op op)
@@ -90,9 +99,7 @@ void image_add_value_explicit(typed_image<float>& image, float v)
 
 typed_image<float> image_add_value(const typed_image<float>& a, float v)
 {
-    typed_image<float> r = copyOf(a);
-    image_add_value_explicit(r, v);
-    return r;
+    return onCopy(a, [&](typed_image<float>& r) { image_add_value_explicit(r, v); });
 }
 
 void image_multiply_value_explicit(typed_image<float>& image, float v)
@@ -102,49 +109,38 @@ void image_multiply_value_explicit(typed_image<float>& image, float v)
 
 typed_image<float> image_multiply_value(const typed_image<float>& a, float v)
 {
-    typed_image<float> r = copyOf(a);
-    image_multiply_value_explicit(r, v);
-    return r;
+    return onCopy(a, [&](typed_image<float>& r) { image_multiply_value_explicit(r, v); });
 }
 
 template <class T>
 void image_subtract_explicit(typed_image<T>& a, const typed_image<T>& b)
 {
-    requireSameSize(a, b, "image_subtract_explicit");
-    binaryInPlace(a, b, [](float x, float y) { return x - y; });
+    binaryInPlace(a, b, "image_subtract_explicit", [](float x, float y) { return x - y; });
 }
 
 typed_image<float> image_subtract(const typed_image<float>& a, const typed_image<float>& b)
 {
-    typed_image<float> r = copyOf(a);
-    image_subtract_explicit(r, b);
-    return r;
+    return onCopy(a, [&](typed_image<float>& r) { image_subtract_explicit(r, b); });
 }
 
 void image_multiply_explicit(typed_image<float>& a, const typed_image<float>& b)
 {
-    requireSameSize(a, b, "image_multiply_explicit");
-    binaryInPlace(a, b, [](float x, float y) { return y * x; });
+    binaryInPlace(a, b, "image_multiply_explicit", [](float x, float y) { return y * x; });
 }
 
 typed_image<float> image_multiply(const typed_image<float>& a, const typed_image<float>& b)
 {
-    typed_image<float> r = copyOf(a);
-    image_multiply_explicit(r, b);
-    return r;
+    return onCopy(a, [&](typed_image<float>& r) { image_multiply_explicit(r, b); });
 }
 
 void image_divide_explicit(typed_image<float>& a, const typed_image<float>& b)
 {
-    requireSameSize(a, b, "image_divide_explicit");
-    binaryInPlace(a, b, [](float x, float y) { return x / y; });
+    binaryInPlace(a, b, "image_divide_explicit", [](float x, float y) { return x / y; });
 }
 
 typed_image<float> image_divide(const typed_image<float>& a, const typed_image<float>& b)
 {
-    typed_image<float> r = copyOf(a);
-    image_divide_explicit(r, b);
-    return r;
+    return onCopy(a, [&](typed_image<float>& r) { image_divide_explicit(r, b); });
 }
 
 void image_clamp(typed_image<float>& image, float low, float high)

@@ -22,14 +22,7 @@ typed_image<float> floats(std::initializer_list<float> values, uint64_t channels
     return img;
 }
 
-template <class T>
-std::vector<double> samples(const typed_image<T>& img)
-{
-    std::vector<double> out;
-    for (uint64_t y = 0; y < img.height(); ++y)
-        for (uint64_t i = 0; i < img.width() * img.channels(); ++i) out.push_back(double(img.row(y)[i]));
-    return out;
-}
+using imagetest::samples;
 
 } // namespace
 

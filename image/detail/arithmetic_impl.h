@@ -8,8 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "base/parallelism.h"
 #include "image/detail/arithmetic_typed.h"
+#include "image/detail/team.h"
 #include "image/typed_image.h"
 
 namespace omb::saturating::detail {
@@ -144,7 +144,7 @@ void rows(typed_image<T>& r, const typed_image<T>& a, const Second& second, Op o
 {
     const uint64_t n = a.width() * a.channels();
     const int64_t h = static_cast<int64_t>(a.height());
-    const bool team = threadParallelism() && h > 1 && n * a.height() >= (1u << 15);
+    const bool team = omb::detail::useTeam(n * a.height(), a.height());
 #pragma omp parallel for schedule(static) if (team)
     for (int64_t i = 0; i < h; ++i) {
         const auto y = static_cast<uint64_t>(i);

@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "base/failure.h"
-#include "base/parallelism.h"
 #include "image/conversions/channel_mapping.h"
 #include "image/conversions/sample_conversion.h"
 #include "image/convert.h"
 #include "image/detail/dispatch.h"
 #include "image/detail/half_rows.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace detail {
@@ -90,13 +90,11 @@ void image_convert_typed(const typed_image<S>& source, typed_image<T>& destinati
     if (source.height() != destination.height()) throwAssertion(int64_t(27865789), 21);
     const ChannelMapping mapping(source.channelLayout(), destination.channelLayout());
 
-    int threads = omp_get_max_threads();
-    if (omp_in_parallel()) threads /= std::max(1, omp_get_num_threads());
-    threads = std::max(1, threads);
+    const int threads = detail::threadCount();
     const auto rows = static_cast<int64_t>(source.height());
     const uint64_t width = source.width();
     const int64_t chunk = std::max<int64_t>(1, (rows + threads - 1) / threads);
-    const bool team = threadParallelism() && rows > 1 && width * source.height() * source.channels() >= (1u << 15);
+    const bool team = detail::useTeam(width * source.height() * source.channels(), source.height());
 #pragma omp parallel for num_threads(threads) schedule(static, chunk) if (team)
     for (int64_t y = 0; y < rows; ++y)
         mapping.convertPixels<S, T>(source.row(static_cast<uint64_t>(y)), destination.row(static_cast<uint64_t>(y)),

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "image/pixel_types.h"
+#include "image/typed_image.h"
 
 namespace omb {
 
@@ -33,6 +34,19 @@ decltype(auto) dispatchPixelType(DataType code, F&& f)
     default: break;
     }
     throwUnsupportedDataType(code);
+}
+
+// For an operation in place on an untyped image: calls f(view) with a
+// typed_image<T> view sharing the image's samples, T its sample type; nothing
+// for an empty image.
+template <class F>
+void withTypedView(any_image& image, F&& f)
+{
+    if (image.empty()) return;
+    dispatchPixelType(image.dataType(), [&](auto tag) {
+        typed_image<typename decltype(tag)::type> view(image);
+        f(view);
+    });
 }
 
 } // namespace omb

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "base/parallelism.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
 
-bool useTeam(uint64_t pixels, uint64_t rows) { return threadParallelism() && rows > 1 && pixels >= (1u << 15); }
+using detail::useTeam;
 
 // The next coarser level: means of the valid samples of each 2x2 block.
 typed_image<float> reduceNoData(const typed_image<float>& image, float noData)

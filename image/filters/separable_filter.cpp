@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "base/errors.h"
-#include "base/parallelism.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
@@ -29,12 +29,7 @@ void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
-int threadCount()
-{
-    int t = omp_get_max_threads();
-    if (omp_in_parallel()) t /= std::max(1, omp_get_num_threads());
-    return std::max(1, t);
-}
+using detail::threadCount;
 
 uint64_t scratchBytes(uint64_t width, uint64_t height, uint64_t channels, uint64_t columnSize, uint64_t threads)
 {
@@ -294,7 +289,7 @@ void filter_separable_parallel_with_scratch(const float* src, uint64_t srcStride
     if (scratchSize < scratchBytes(width, height, channels, columnSize, static_cast<uint64_t>(threads)))
         throw image_size_mismatch("Separable filter: scratch block too small");
     run(src, srcStride, dst, dstStride, width, height, channels, rowKernel, rowSize, columnKernel, columnSize,
-        allowVector, scratch, threads, threadParallelism() && height > 1 && width * height * channels >= (1u << 15));
+        allowVector, scratch, threads, detail::useTeam(width * height * channels, height));
 }
 
 separable_filter::separable_filter(const float* rowKernel, uint64_t rowSize, const float* columnKernel,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/parallelism.h"
 #include "image/detail/dispatch.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
@@ -23,7 +23,7 @@ void sobelRows(const typed_image<S>& src, const typed_image<R>& dst, int directi
         return static_cast<R>(src.row(static_cast<uint64_t>(std::clamp<int64_t>(y, 0, h - 1)))
                                   [std::clamp<int64_t>(x, 0, w - 1) * c + k]);
     };
-#pragma omp parallel for schedule(static) if (threadParallelism() && h > 1 && w * h * c >= (1 << 15))
+#pragma omp parallel for schedule(static) if (detail::useTeam(src.width() * src.height() * src.channels(), src.height()))
     for (int64_t y = 0; y < h; ++y) {
         R* out = dst.row(static_cast<uint64_t>(y));
         for (int64_t x = 0; x < w; ++x)

@@ -2,16 +2,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace omb;
+#include "image/testing/support.h"
 
-namespace {
-ChannelLayout layout(uint64_t count, std::initializer_list<std::pair<ChannelRole, int64_t>> roles)
-{
-    ChannelLayout l(count);
-    for (auto [r, i] : roles) l.roles[r] = i;
-    return l;
-}
-} // namespace
+using namespace omb;
+using imagetest::layout;
 
 TEST(ChannelLayout, PresetsAndEquality)
 {

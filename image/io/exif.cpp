@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/digest.h"
 #include "image/io/metadata_tags.h"
 
 namespace omb {
@@ -258,15 +259,7 @@ bool readDirectory(ByteSource& src, uint64_t offset, bool big, std::vector<Entry
     return true;
 }
 
-std::string hexText(const uint8_t* p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
+std::string hexText(const uint8_t* p, size_t n) { return toHex(std::string(reinterpret_cast<const char*>(p), n)); }
 
 const uint8_t* sonyDecodeTable() {
     static const struct Table {

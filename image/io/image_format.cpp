@@ -253,6 +253,18 @@ any_image readImageFromReader(ImageReader* reader, const ImageRegion& region, co
     return out;
 }
 
+namespace {
+
+// A reader of the stream's format (detected when none is given), opened on it.
+std::unique_ptr<ImageReader> openReader(std::istream& stream, ImageFormat& format, const MetadataMap& options = {}) {
+    if (format == ImageFormatNone) format = detectImageFormatInPlace(stream);
+    std::unique_ptr<ImageReader> reader = createImageReader(format);
+    if (!reader || !reader->open(stream, options)) return nullptr;
+    return reader;
+}
+
+} // namespace
+
 any_image readImageFromStream(std::istream& stream, ImageFormat format, const ImageRegion& region,
                               const ChannelLayout& layout, DataType dataType, size_t page,
                               const MetadataMap& options, ImageInfo* info, const ImageProgress& progress) {
@@ -261,10 +273,8 @@ any_image readImageFromStream(std::istream& stream, ImageFormat format, const Im
         icompressedstream inner(stream.rdbuf(), std::make_unique<Bz2Decompressor>());
         return readImageFromStream(inner, ImageFormatNone, region, layout, dataType, page, options, info, progress);
     }
-    std::unique_ptr<ImageReader> reader = createImageReader(format);
-    if (!reader) return {};
-    if (!reader->open(stream, options)) return {};
-    if (!reader->selectPage(page)) return {};
+    std::unique_ptr<ImageReader> reader = openReader(stream, format, options);
+    if (!reader || !reader->selectPage(page)) return {};
     if (info) *info = reader->info();
     return readImageFromReader(reader.get(), region, layout, dataType, progress);
 }
@@ -282,17 +292,6 @@ any_image readImageFile(const std::string& path, const ChannelLayout& layout, Da
     return readImageFromStream(file, ImageFormatNone, ImageRegion{}, layout, dataType, page, options, nullptr,
                                progress);
 }
-
-namespace {
-
-std::unique_ptr<ImageReader> openReader(std::istream& stream, ImageFormat& format) {
-    if (format == ImageFormatNone) format = detectImageFormatInPlace(stream);
-    std::unique_ptr<ImageReader> reader = createImageReader(format);
-    if (!reader || !reader->open(stream, {})) return nullptr;
-    return reader;
-}
-
-} // namespace
 
 bool readImageInfo(std::istream& stream, ImageFormat format, size_t page, ImageInfo& info) {
     if (format == ImageFormatNone || format == ImageFormatBZ2) {

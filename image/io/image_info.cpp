@@ -1,7 +1,8 @@
 #include "image/io/image_info.h"
 
-#include <algorithm>
-#include <cctype>
+#include <utility>
+
+#include "base/text.h"
 
 namespace omb {
 
@@ -18,28 +19,29 @@ ChannelLayout ImageInfo::channelLayout() const {
     return l;
 }
 
+namespace {
+
+// Channel names as files write them; they are read back in any case.
+const std::pair<ChannelRole, const char*> kChannelNames[] = {
+    {ChannelRed, "Red"},     {ChannelGreen, "Green"},       {ChannelBlue, "Blue"},
+    {ChannelAlpha, "Alpha"}, {ChannelNearInfrared, "NIR"}, {ChannelGrey, "Gray"},
+};
+
+} // namespace
+
 ChannelLayout channelLayoutFromNames(const std::vector<std::string>& names) {
     ChannelLayout l(names.size());
-    static const std::pair<const char*, ChannelRole> known[] = {
-        {"red", ChannelRed},     {"green", ChannelGreen},       {"blue", ChannelBlue},
-        {"alpha", ChannelAlpha}, {"nir", ChannelNearInfrared}, {"gray", ChannelGrey},
-    };
     for (size_t i = 0; i < names.size(); ++i) {
-        std::string lower = names[i];
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        for (const auto& [name, role] : known)
-            if (lower == name) l.roles[role] = static_cast<int64_t>(i);
+        const std::string lower = toLower(names[i]);
+        for (const auto& [role, name] : kChannelNames)
+            if (lower == toLower(name)) l.roles[role] = static_cast<int64_t>(i);
     }
     return l;
 }
 
 void fillChannelNames(std::vector<std::string>& names, const ChannelLayout& layout) {
     names.assign(layout.count, std::string());
-    static const std::pair<ChannelRole, const char*> known[] = {
-        {ChannelRed, "Red"},     {ChannelGreen, "Green"},       {ChannelBlue, "Blue"},
-        {ChannelAlpha, "Alpha"}, {ChannelNearInfrared, "NIR"}, {ChannelGrey, "Gray"},
-    };
-    for (const auto& [role, name] : known)
+    for (const auto& [role, name] : kChannelNames)
         if (layout.has(role)) names[static_cast<size_t>(layout.roles[role])] = name;
 }
 

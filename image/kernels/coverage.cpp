@@ -73,22 +73,12 @@ void image_dilate_alpha(typed_image<T>& image)
 
 void image_dilate_opaque(any_image& image)
 {
-    if (image.empty()) return;
-    dispatchPixelType(image.dataType(), [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        typed_image<T> view(image);
-        image_dilate_opaque(view);
-    });
+    withTypedView(image, [&](auto& view) { image_dilate_opaque(view); });
 }
 
 void image_dilate_alpha(any_image& image)
 {
-    if (image.empty()) return;
-    dispatchPixelType(image.dataType(), [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        typed_image<T> view(image);
-        image_dilate_alpha(view);
-    });
+    withTypedView(image, [&](auto& view) { image_dilate_alpha(view); });
 }
 
 #define OMB_INSTANTIATE_COVERAGE(T)                                                                                    \

@@ -130,22 +130,12 @@ void image_fill_mask_pyramid(typed_image<T>& image, const typed_image<uint8_t>& 
 
 void image_fill_alpha_pyramid(any_image& image)
 {
-    if (image.empty()) return;
-    dispatchPixelType(image.dataType(), [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        typed_image<T> view(image);
-        image_fill_alpha_pyramid(view);
-    });
+    withTypedView(image, [&](auto& view) { image_fill_alpha_pyramid(view); });
 }
 
 void image_fill_mask_pyramid(any_image& image, const typed_image<uint8_t>& mask)
 {
-    if (image.empty()) return;
-    dispatchPixelType(image.dataType(), [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        typed_image<T> view(image);
-        image_fill_mask_pyramid(view, mask);
-    });
+    withTypedView(image, [&](auto& view) { image_fill_mask_pyramid(view, mask); });
 }
 
 #define OMB_INSTANTIATE_PYRAMID_FILL(T)                                                                                \

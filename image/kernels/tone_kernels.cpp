@@ -6,6 +6,7 @@
 
 #include "base/parallelism.h"
 #include "image/detail/sample_cast.h"
+#include "image/detail/team.h"
 
 namespace omb {
 namespace {
@@ -38,7 +39,7 @@ typed_image<T> image_brightness_contrast(const typed_image<T>& image, double bri
     const double k = (1.0 - contrast) * (pivot * rangeOf<T>());
     const double upper = upperOf<T>();
     const auto rows = static_cast<int64_t>(h);
-#pragma omp parallel for schedule(static) if (threadParallelism() && rows > 1 && w * h * c >= (1u << 15))
+#pragma omp parallel for schedule(static) if (detail::useTeam(w * h * c, h))
     for (int64_t i = 0; i < rows; ++i) {
         const T* s = image.row(static_cast<uint64_t>(i));
         T* d = result.row(static_cast<uint64_t>(i));

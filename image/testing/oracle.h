@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "base/io/io_test_support.h"
 #include "image/typed_image.h"
 
 namespace omb::imagetest {
@@ -89,34 +89,29 @@ typed_image<T> readNpy(const std::string& path)
 }
 
 // A scratch folder removed with the object.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        char pattern[] = "/tmp/omb_image_test_XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+using omb::test::ScratchDir;
 
-private:
-    std::string path_;
-};
-
-// Runs python3 image/tools/<script> with the arguments. Returns 0 on success,
-// 77 when python3 or a module the script needs is absent (the caller skips).
-inline int runOracle(const std::string& script, const std::string& args)
+// Runs python3 <folder>/<script> of the source tree with the arguments.
+// Returns 0 on success, 77 when python3 or a module the script needs is absent
+// (the caller skips).
+inline int runPythonScript(const std::string& folder, const std::string& script, const std::string& args)
 {
     // Debian's interpreter is the one its numpy, scipy and opencv packages serve.
     std::string python = "/usr/bin/python3";
     if (!std::filesystem::exists(python)) {
-        if (std::system("command -v python3 >/dev/null 2>&1") != 0) return 77;
+        if (!omb::test::haveTool("python3")) return 77;
         python = "python3";
     }
-    const std::string cmd = python + " " + std::string(OMB_SOURCE_DIR) + "/image/tools/" + script + " " + args;
+    const std::string cmd = python + " " + std::string(OMB_SOURCE_DIR) + "/" + folder + "/" + script + " " + args;
     const int status = std::system(cmd.c_str());
     if (status == -1 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs python3 image/tools/<script> with the arguments, as runPythonScript.
+inline int runOracle(const std::string& script, const std::string& args)
+{
+    return runPythonScript("image/tools", script, args);
 }
 
 } // namespace omb::imagetest

@@ -16,6 +16,14 @@ std::vector<uint16_t> demosaic(const std::vector<uint16_t>& mosaic, size_t w, si
     return out;
 }
 
+// w x h samples of the full 16-bit range.
+std::vector<uint16_t> randomMosaic(size_t w, size_t h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint16_t> mosaic(w * h);
+    for (auto& v : mosaic) v = static_cast<uint16_t>(rng() & 0xFFFF);
+    return mosaic;
+}
+
 TEST(DemosaicAHD, UniformMosaicGivesUniformImage) {
     for (cfaPattern pattern : {0x00010102u, 0x01020001u, 0x02010100u}) {
         for (size_t size : {1, 2, 3, 17}) {
@@ -28,9 +36,7 @@ TEST(DemosaicAHD, UniformMosaicGivesUniformImage) {
 
 TEST(DemosaicAHD, KeepsTheMeasuredSample) {
     const size_t w = 12, h = 10;
-    std::mt19937 rng(4);
-    std::vector<uint16_t> mosaic(w * h);
-    for (auto& v : mosaic) v = static_cast<uint16_t>(rng() & 0xFFFF);
+    const std::vector<uint16_t> mosaic = randomMosaic(w, h, 4);
     const cfaPattern pattern = 0x00010102;
     const std::vector<uint16_t> out = demosaic(mosaic, w, h, pattern);
     for (size_t y = 0; y < h; ++y)
@@ -59,9 +65,7 @@ TEST(DemosaicAHD, VerticalEdgeHasNoColourFringe) {
 
 TEST(DemosaicAHD, ResultDoesNotDependOnThreads) {
     const size_t w = 37, h = 53;
-    std::mt19937 rng(11);
-    std::vector<uint16_t> mosaic(w * h);
-    for (auto& v : mosaic) v = static_cast<uint16_t>(rng() & 0xFFFF);
+    const std::vector<uint16_t> mosaic = randomMosaic(w, h, 11);
     std::vector<uint16_t> serial;
     {
         ThreadParallelismScope off(false);

@@ -154,32 +154,40 @@ bool readRawSamples(TIFF* tif, TiffStreamClient& client, std::vector<uint16_t>& 
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     raw.assign(static_cast<size_t>(spp) * w * h, 0);
     const bool tiled = TIFFIsTiled(tif) != 0;
+    uint32_t tw = 0, th = 0;
+    if (tiled && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || !tw || !th))
+        return false;
     auto fail = [&]() {
         client.rethrowCaptured();
         return false;
     };
+    // Copies a tile of tw x th pixels to (x, y), cut at the image's edges.
+    auto placeTile = [&](const uint16_t* tile, uint32_t x, uint32_t y) {
+        const uint32_t rows = std::min(th, h - y), cols = std::min(tw, w - x);
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(&raw[(size_t{y + r} * w + x) * spp], tile + size_t{r} * tw * spp, size_t{cols} * spp * 2);
+    };
     if (compression == COMPRESSION_JPEG) {
         std::vector<uint8_t> bytes;
         std::vector<uint16_t> block;
+        // The stored bytes of a tile or strip into bytes.
+        auto readRaw = [&](uint32_t index) {
+            int err = 0;
+            const uint64_t size = TIFFGetStrileByteCountWithErr(tif, index, &err);
+            if (err || size > (uint64_t{1} << 31)) return false;
+            bytes.resize(size);
+            const tmsize_t got = (tiled ? TIFFReadRawTile : TIFFReadRawStrip)(tif, index, bytes.data(),
+                                                                             static_cast<tmsize_t>(size));
+            if (got < 0) return fail();
+            bytes.resize(static_cast<size_t>(got));
+            return true;
+        };
         if (tiled) {
-            uint32_t tw = 0, th = 0;
-            if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || !tw || !th)
-                return false;
             for (uint32_t y = 0; y < h; y += th) {
                 for (uint32_t x = 0; x < w; x += tw) {
-                    const uint32_t tile = TIFFComputeTile(tif, x, y, 0, 0);
-                    int err = 0;
-                    const uint64_t size = TIFFGetStrileByteCountWithErr(tif, tile, &err);
-                    if (err || size > (uint64_t{1} << 31)) return false;
-                    bytes.resize(size);
-                    const tmsize_t got = TIFFReadRawTile(tif, tile, bytes.data(), static_cast<tmsize_t>(size));
-                    if (got < 0) return fail();
-                    bytes.resize(static_cast<size_t>(got));
+                    if (!readRaw(TIFFComputeTile(tif, x, y, 0, 0))) return false;
                     if (!decodeLosslessJpegBlock(bytes, size_t{spp} * tw * th, block)) return false;
-                    const uint32_t rows = std::min(th, h - y), cols = std::min(tw, w - x);
-                    for (uint32_t r = 0; r < rows; ++r)
-                        std::memcpy(&raw[(size_t{y + r} * w + x) * spp], &block[size_t{r} * tw * spp],
-                                    size_t{cols} * spp * 2);
+                    placeTile(block.data(), x, y);
                 }
             }
         } else {
@@ -187,14 +195,7 @@ bool readRawSamples(TIFF* tif, TiffStreamClient& client, std::vector<uint16_t>& 
             if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rps) || rps == 0) return false;
             rps = std::min(rps, h);
             for (uint32_t y = 0; y < h; y += rps) {
-                const uint32_t strip = TIFFComputeStrip(tif, y, 0);
-                int err = 0;
-                const uint64_t size = TIFFGetStrileByteCountWithErr(tif, strip, &err);
-                if (err || size > (uint64_t{1} << 31)) return false;
-                bytes.resize(size);
-                const tmsize_t got = TIFFReadRawStrip(tif, strip, bytes.data(), static_cast<tmsize_t>(size));
-                if (got < 0) return fail();
-                bytes.resize(static_cast<size_t>(got));
+                if (!readRaw(TIFFComputeStrip(tif, y, 0))) return false;
                 const uint32_t rows = std::min(rps, h - y);
                 // A last strip may hold only the rows left in the image.
                 if (!decodeLosslessJpegBlock(bytes, size_t{spp} * rps * w, block) &&
@@ -206,9 +207,6 @@ bool readRawSamples(TIFF* tif, TiffStreamClient& client, std::vector<uint16_t>& 
     } else {
         if (bits < 1 || bits > 16) return false;
         if (tiled) {
-            uint32_t tw = 0, th = 0;
-            if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || !tw || !th)
-                return false;
             std::vector<uint8_t> buffer(static_cast<size_t>(TIFFTileSize64(tif)));
             std::vector<uint16_t> tileSamples(size_t{spp} * tw * th);
             if (buffer.size() < (tileSamples.size() * bits + 7) / 8) return false;
@@ -217,10 +215,7 @@ bool readRawSamples(TIFF* tif, TiffStreamClient& client, std::vector<uint16_t>& 
                     if (TIFFReadTile(tif, buffer.data(), x, y, 0, 0) < 0) return fail();
                     if (bits == 16) std::memcpy(tileSamples.data(), buffer.data(), tileSamples.size() * 2);
                     else unpackRaw(buffer.data(), tileSamples.data(), tileSamples.size(), bits);
-                    const uint32_t rows = std::min(th, h - y), cols = std::min(tw, w - x);
-                    for (uint32_t r = 0; r < rows; ++r)
-                        std::memcpy(&raw[(size_t{y + r} * w + x) * spp], &tileSamples[size_t{r} * tw * spp],
-                                    size_t{cols} * spp * 2);
+                    placeTile(tileSamples.data(), x, y);
                 }
         } else {
             std::vector<uint8_t> buffer(static_cast<size_t>(TIFFScanlineSize64(tif)));

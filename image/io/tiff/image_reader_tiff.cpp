@@ -21,18 +21,13 @@
 
 namespace omb {
 
-struct ImageReaderTIFF::State {
+// The sample fields are those of the current page.
+struct ImageReaderTIFF::State : TiffSampleFields {
     TiffStreamClient client;
     TIFF* tif = nullptr;
     int64_t currentPage = -1;
     uint64_t stripCursor = 0;
     uint32_t rowsPerStrip = 0;
-    uint16_t planar = 1;
-    uint16_t samplesPerPixel = 1;
-    uint16_t bitsPerSample = 1;
-    uint16_t sampleFormat = 1;
-    uint16_t photometric = 1;
-    uint16_t compression = 1;
     Variant noData;
     std::vector<uint8_t> scanline;
     std::vector<uint16_t> colorMap;
@@ -199,16 +194,12 @@ bool ImageReaderTIFF::readHeader() {
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return false;
-    uint16_t spp = 1, bps = 1, compression = 1, format = 1, planar = 1, photometric = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TiffSampleFields fields = readTiffSampleFields(tif);
+    const uint16_t spp = fields.samplesPerPixel, bps = fields.bitsPerSample, compression = fields.compression;
+    uint16_t& photometric = fields.photometric;
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 1;
     uint32_t tileWidth = 0, tileHeight = 0, rowsPerStrip = 0;
     const bool tiled = TIFFIsTiled(tif) != 0;
     if (tiled) {
@@ -230,12 +221,7 @@ bool ImageReaderTIFF::readHeader() {
         s.colorMap.insert(s.colorMap.end(), b, b + n);
     }
     s.rowsPerStrip = rowsPerStrip;
-    s.samplesPerPixel = spp;
-    s.bitsPerSample = bps;
-    s.sampleFormat = format;
-    s.photometric = photometric;
-    s.planar = planar;
-    s.compression = compression;
+    static_cast<TiffSampleFields&>(s) = fields;
 
     info_ = ImageInfo();
     info_.width = width;
@@ -244,7 +230,7 @@ bool ImageReaderTIFF::readHeader() {
     info_.tileWidth = tileWidth;
     info_.tileHeight = tileHeight;
     info_.stripRows = tiled ? 0 : std::min<uint64_t>(height, rowsPerStrip);
-    info_.dataType = dataTypeFor(format, bps);
+    info_.dataType = dataTypeFor(fields.sampleFormat, bps);
     if (info_.dataType == DataTypeUndefined || spp == 0) return false;
 
     ChannelLayout layout;

@@ -289,12 +289,15 @@ TEST(ImageReaderTIFF, DngDevelopment) {
     if (!haveTifffile()) GTEST_SKIP() << "python3-tifffile not installed";
     test::ScratchDir dir;
     python(dir, R"(
-def dng(name, raw, extra):
+def dng(name, raw, extra, **options):
     tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
             (50717, 'I', 1, 4095, True), (50721, 'f', 9, (1, 0, 0, 0, 1, 0, 0, 0, 1), True)] + extra
-    tifffile.imwrite(name, raw, photometric=32803, extratags=tags)
+    tifffile.imwrite(name, raw, photometric=32803, extratags=tags, **options)
 mosaic = np.full((20, 24), 2000, dtype=np.uint16)
 dng('plain.dng', mosaic, [])
+ramp = (np.arange(20 * 24, dtype=np.uint16).reshape(20, 24) * 7 + 100) % 4096
+dng('ramp.dng', ramp, [])
+dng('ramp_tiled.dng', ramp, [], tile=(16, 16))
 dng('cropped.dng', mosaic, [(50829, 'I', 4, (2, 2, 18, 22), True), (50719, 'I', 2, (1, 1), True),
                             (50720, 'I', 2, (16, 12), True)])
 dng('bad_area.dng', mosaic, [(50829, 'I', 4, (0, 0, 30, 24), True)])
@@ -309,6 +312,9 @@ dng('bad_map.dng', mosaic, [(50937, 'I', 3, (90, 30, 1), True), (50938, 'f', 6, 
     ASSERT_EQ(plain.channels(), 3u);
     for (uint64_t c = 0; c < 3; ++c) EXPECT_NEAR(plain.at(12, 10, c), plain.at(12, 10, 0), 64) << "grey stays grey";
     EXPECT_GT(plain.at(12, 10, 0), 20000);
+    const std::string strips = pixelBytes(readFile(dir.file("ramp.dng")));
+    EXPECT_FALSE(strips.empty());
+    EXPECT_EQ(pixelBytes(readFile(dir.file("ramp_tiled.dng"))), strips) << "tiles cut at the edges read as strips do";
     const typed_image<uint16_t> cropped(readFile(dir.file("cropped.dng")));
     EXPECT_EQ(cropped.width(), 16u);
     EXPECT_EQ(cropped.height(), 12u);

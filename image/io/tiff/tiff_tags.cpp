@@ -379,16 +379,20 @@ bool patchTiffBaseTags(TIFF* tif, const MetadataMap& map) {
     return patchTiffDirectory(tif, values, offset);
 }
 
+TiffSampleFields readTiffSampleFields(TIFF* tif) {
+    TiffSampleFields f;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &f.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &f.samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &f.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &f.sampleFormat);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &f.photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &f.compression);
+    return f;
+}
+
 bool primeJpegTables(TIFF* tif) {
-    uint16_t compression = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (compression != COMPRESSION_JPEG) return true;
-    uint16_t spp = 1, bps = 8, planar = 1, format = 1, photometric = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const TiffSampleFields f = readTiffSampleFields(tif);
+    if (f.compression != COMPRESSION_JPEG) return true;
     int quality = 0;
     if (!TIFFGetField(tif, TIFFTAG_JPEGQUALITY, &quality)) quality = 0;
 
@@ -400,15 +404,15 @@ bool primeJpegTables(TIFF* tif) {
     TIFFSetField(dummy, TIFFTAG_IMAGEWIDTH, 16);
     TIFFSetField(dummy, TIFFTAG_IMAGELENGTH, 16);
     TIFFSetField(dummy, TIFFTAG_ROWSPERSTRIP, 16);
-    TIFFSetField(dummy, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(dummy, TIFFTAG_BITSPERSAMPLE, bps);
-    TIFFSetField(dummy, TIFFTAG_SAMPLEFORMAT, format);
-    TIFFSetField(dummy, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(dummy, TIFFTAG_PLANARCONFIG, planar);
-    TIFFSetField(dummy, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(dummy, TIFFTAG_SAMPLESPERPIXEL, f.samplesPerPixel);
+    TIFFSetField(dummy, TIFFTAG_BITSPERSAMPLE, f.bitsPerSample);
+    TIFFSetField(dummy, TIFFTAG_SAMPLEFORMAT, f.sampleFormat);
+    TIFFSetField(dummy, TIFFTAG_PHOTOMETRIC, f.photometric);
+    TIFFSetField(dummy, TIFFTAG_PLANARCONFIG, f.planar);
+    TIFFSetField(dummy, TIFFTAG_COMPRESSION, f.compression);
     if (quality >= 0) TIFFSetField(dummy, TIFFTAG_JPEGQUALITY, quality ? quality : 75);
-    if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(dummy, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    std::vector<unsigned char> zeros(size_t{spp} * 256, 0);
+    if (f.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(dummy, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    std::vector<unsigned char> zeros(size_t{f.samplesPerPixel} * 256, 0);
     TIFFWriteEncodedStrip(dummy, 0, zeros.data(), static_cast<tmsize_t>(zeros.size()));
     uint32_t tablesSize = 0;
     void* tables = nullptr;

@@ -23,6 +23,18 @@ enum TiffTagGroup : int {
     TiffGroupAll = 7,
 };
 
+// The fields that lay out the samples of the current directory, with
+// libtiff's defaults where absent (photometric: 1, min-is-black).
+struct TiffSampleFields {
+    uint16_t planar = 1;
+    uint16_t samplesPerPixel = 1;
+    uint16_t bitsPerSample = 1;
+    uint16_t sampleFormat = 1;
+    uint16_t photometric = 1;
+    uint16_t compression = 1;
+};
+TiffSampleFields readTiffSampleFields(TIFF* tif);
+
 // One field of the current directory as a Variant of the field's type
 // (numbers as arrays, ASCII as a string with bit 7 cleared, Compression as a
 // single unsigned 16-bit value); empty when absent, of another type than
