@@ -14,14 +14,14 @@
 
 #include <memory>
 
-#include "delighting/detail/remove_lighting_params.h"
+#include "tasks/task_remove_lighting_params.h"
 #include "tasks/abstract_task.h"
 
 namespace omb {
 
 class TaskRemoveLighting : public AbstractTask {
 public:
-    using Params = detail::RemoveLightingParams;
+    using Params = TaskRemoveLightingParams;
 
     explicit TaskRemoveLighting(const Params& params) : params_(params) {}
     ~TaskRemoveLighting() override = default;

@@ -43,14 +43,6 @@ void ChunkTransform::validate() const
         throw std::runtime_error("Infinite values in transform are not allowed");
 }
 
-bool ChunkRegion::contains(const vector3<double>& p) const
-{
-    const vector3<double> local = toLocal(p);
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(local[i]) > size[i] / 2) return false;
-    return true;
-}
-
 void ChunkRegion::validate() const
 {
     if (!finite(rotation) || !finite(centre) || !finite(size))

@@ -42,8 +42,6 @@ struct ChunkTransform {
 // when all three sizes are 0. Equal when all fifteen values compare equal.
 struct ChunkRegion : OrientedBox {
     bool isEmpty() const { return size.x == 0 && size.y == 0 && size.z == 0; }
-    // The point's local coordinates lie within half the size on every axis.
-    bool contains(const vector3<double>& p) const;
     // Throws std::runtime_error "Infinite values in region are not allowed".
     void validate() const;
     // Maps the box through m: the centre projectively, the sizes by the

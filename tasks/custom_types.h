@@ -12,6 +12,7 @@
 #include "base/values/variant.h"
 #include "base/values/variant_enum.h"
 #include "crs/coordinate_system.h"
+#include "image/palette.h"
 
 namespace omb {
 
@@ -61,5 +62,8 @@ struct VariantCustomType<CoordinateSystem> : VariantCustomTypeBase<CoordinateSys
 };
 template <>
 struct VariantCustomType<ImageCompression> : VariantCustomTypeBase<ImageCompression> {};
+// Default: the empty table.
+template <>
+struct VariantCustomType<Palette> : VariantCustomTypeBase<Palette> {};
 
 } // namespace omb

@@ -86,3 +86,74 @@ TEST(CustomTypes, EnumerationNames)
 
 } // namespace
 } // namespace omb
+
+#include "tasks/task_params.h"
+
+namespace omb {
+namespace {
+
+struct CompressionRecord : AbstractTaskParams {
+    ImageCompression compression;
+    Palette palette;
+    std::string name() const override { return "Sample"; }
+    TaskScope scope() const override { return TaskScope::Frame; }
+    void code(TaskParamMap& map, const CodingMode& mode) override
+    {
+        const CompressionRecord d;
+        map.codeCustom("image_compression", compression, d.compression, mode, "Compression.");
+        map.codeCustom("palette", palette, d.palette, mode, nullptr);
+    }
+};
+
+TEST(CustomTypes, CompressionAndPaletteEncodeWholeOnlyWhenChanged)
+{
+    CompressionRecord r;
+    TaskParamMap map;
+    r.encode(map, false, false);
+    EXPECT_TRUE(map.empty());
+
+    r.compression.jpeg_quality = 91;
+    r.palette = {{0.5f, {1, 2, 3}}, {2.0f, {255, 0, 7}}};
+    r.encode(map, false, false);
+    ASSERT_EQ(map.size(), 2u);
+    const ImageCompression stored = map.value("image_compression").value<ImageCompression>();
+    EXPECT_EQ(stored.jpeg_quality, 91);
+    EXPECT_EQ(stored.tiff_compression, 5);
+
+    CompressionRecord back;
+    back.decode(map, false);
+    EXPECT_EQ(back.compression, r.compression);
+    EXPECT_EQ(back.palette, r.palette);
+
+    // A value of another type leaves the field as it was.
+    TaskParamMap wrong;
+    wrong.set("palette", Variant(3));
+    back.decode(wrong, false);
+    EXPECT_EQ(back.palette, r.palette);
+    EXPECT_TRUE(Variant(7).value<Palette>().empty());
+}
+
+TEST(CustomTypes, PaletteEqualityIsEntryWise)
+{
+    const Palette a{{1.0f, {1, 2, 3}}};
+    Palette b = a;
+    EXPECT_EQ(Variant(a), Variant(b));
+    b[0].color.z = 4;
+    EXPECT_FALSE(Variant(a) == Variant(b));
+    b = {{1.0f, {1, 2, 3}}, {1.0f, {1, 2, 3}}};
+    EXPECT_FALSE(Variant(a) == Variant(b));
+    const Palette nan{{NAN, {1, 2, 3}}};
+    EXPECT_FALSE(Variant(nan) == Variant(nan));
+}
+
+TEST(CustomTypes, EmptyHolderClonesToTheDefault)
+{
+    Variant::CustomDataTyped<ImageCompression> holder(ImageCompression{true, true, false, false, 8, 70});
+    const auto copy = holder.clone();
+    EXPECT_EQ(static_cast<ImageCompression*>(copy->get())->tiff_compression, 8);
+    EXPECT_TRUE(copy->equals(holder.get()));
+    EXPECT_FALSE(copy->equals(nullptr));
+}
+
+} // namespace
+} // namespace omb

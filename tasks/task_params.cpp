@@ -58,6 +58,30 @@ void TaskParamMap::codeString(const std::string& name, std::string& value, const
     setString(name, stored);
 }
 
+void TaskParamMap::codeText(const std::string& name, std::string& value, const std::string& def,
+                            const CodingMode& mode, const char* description)
+{
+    if (!mode.encode) {
+        value = this->value(name, Variant(value)).toString();
+        return;
+    }
+    if (describeOrOrder(name, mode, description)) return;
+    putString(name, value, def, mode);
+}
+
+void TaskParamMap::codeStringList(const std::string& name, std::vector<std::string>& value,
+                                  const std::vector<std::string>& def, const CodingMode& mode,
+                                  const char* description)
+{
+    if (!mode.encode) {
+        value = this->value(name).toStringArray();
+        return;
+    }
+    if (describeOrOrder(name, mode, description)) return;
+    if (!mode.writeDefaults && value == def) return;
+    set(name, Variant(value));
+}
+
 void TaskParamMap::codeBool(const std::string& name, bool& value, const bool& def, const CodingMode& mode,
                             const char* description)
 {
@@ -212,7 +236,7 @@ std::string AbstractTaskParams::text()
     for (const auto& [position, name] : list) {
         (void)position;
         const auto it = values.find(name);
-        if (name.empty() || it == values.end() || !it->second.isValid()) continue;
+        if (name.empty() || it == values.end() || !it->second.isValid() || isSecretParameter(name)) continue;
         const std::string shown = valueText(it->second);
         if (shown.empty()) continue;
         if (!out.empty()) out += ", ";
@@ -265,6 +289,7 @@ std::map<std::string, std::string> AbstractTaskParams::metaDataEntries()
     std::map<std::string, std::string> entries;
     for (const auto& [key, stored] : all) {
         if (!described.count(key) && !changed.count(key)) continue;
+        if (isSecretParameter(key)) continue;
         if (stored.count() >= 2 && stored.typeCode() != Variant::String) continue;
         Variant v = stored;
         int asInt = 0;
@@ -304,6 +329,12 @@ void AbstractTaskParams::codeSubtask(TaskParamMap& map, const CodingMode& mode, 
 }
 
 // ---- free functions ----
+
+bool isSecretParameter(const std::string& name)
+{
+    const std::string lower = toLower(name);
+    return lower.find("token") != std::string::npos || lower.find("password") != std::string::npos;
+}
 
 std::string valueText(const Variant& v)
 {

@@ -46,6 +46,13 @@ public:
     // Typed coding steps: (name, member, default, mode, description or null).
     void codeString(const std::string& name, std::string& value, const std::string& def, const CodingMode& mode,
                     const char* description);
+    // A plain text: never treated as a path.
+    void codeText(const std::string& name, std::string& value, const std::string& def, const CodingMode& mode,
+                  const char* description);
+    // A list of texts stored as a StringArray. Decoding always replaces the
+    // list, so an absent name leaves it empty.
+    void codeStringList(const std::string& name, std::vector<std::string>& value,
+                        const std::vector<std::string>& def, const CodingMode& mode, const char* description);
     void codeBool(const std::string& name, bool& value, const bool& def, const CodingMode& mode,
                   const char* description);
     // Keys stored ascending as a uint32 array; a text "3;5" decodes too.
@@ -131,14 +138,16 @@ public:
     void parameterOrder(TaskParamMap& map);
     // Changed values, plus the given names with their values even when default.
     void encodeIncluding(TaskParamMap& map, const std::set<std::string>& names);
-    // The summary line: "name = value" pairs in coding order joined by ", ".
+    // The summary line: "name = value" pairs in coding order joined by ", ";
+    // secret parameters are left out.
     std::string text();
     // Throws std::runtime_error "Invalid parameter name" for a name not coded.
     Variant value(const std::string& name);
     // A name that is not coded changes nothing.
     void setValue(const std::string& name, const Variant& value);
     std::vector<std::string> parameterNames(bool describedOnly);
-    // "<name()>/<parameter>" -> value text of described or changed scalar parameters.
+    // "<name()>/<parameter>" -> value text of described or changed scalar
+    // parameters, secret ones left out.
     std::shared_ptr<MetaData> metaData();
     // The entries of metaData(), by key.
     std::map<std::string, std::string> metaDataEntries();
@@ -151,6 +160,11 @@ protected:
     // The "subtask" step of a record with a subtask table.
     void codeSubtask(TaskParamMap& map, const CodingMode& mode, int& subtask, int defaultSubtask) const;
 };
+
+// True for the names of account secrets ("token", "password" and names
+// containing them): their values never appear in the summary line or the
+// processing metadata.
+bool isSecretParameter(const std::string& name);
 
 // The display text of one parameter value: enumeration names, "on"/"off",
 // numbers and texts, short arrays as "[a, b]"; empty for what is not shown.

@@ -325,3 +325,80 @@ TEST(TaskParams, RelativePathsUseTheProjectFolder)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+// A record carrying account secrets beside ordinary texts.
+class AccountParams : public AbstractTaskParams {
+public:
+    std::string token;
+    std::string password;
+    std::string username;
+    std::string comment;
+    std::vector<std::string> files;
+
+    std::string name() const override { return "PublishSample"; }
+    TaskScope scope() const override { return TaskScope::Frame; }
+    void code(TaskParamMap& map, const CodingMode& mode) override
+    {
+        const AccountParams d;
+        map.codeText("token", token, d.token, mode, "Token.");
+        map.codeText("api_password", password, d.password, mode, "Password.");
+        map.codeText("username", username, d.username, mode, "User.");
+        map.codeText("comment", comment, d.comment, mode, nullptr);
+        map.codeStringList("files", files, d.files, mode, "Files.");
+    }
+};
+
+AccountParams filledAccount()
+{
+    AccountParams p;
+    p.token = "tok-123";
+    p.password = "hunter2";
+    p.username = "ann";
+    p.comment = "a/b";
+    return p;
+}
+
+TEST(TaskParams, SecretsNeverReachTheSummaryOrMetadata)
+{
+    AccountParams p = filledAccount();
+    const std::string line = p.text();
+    EXPECT_EQ(line.find("tok-123"), std::string::npos) << line;
+    EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+    EXPECT_NE(line.find("username = ann"), std::string::npos) << line;
+    for (const auto& [key, value] : p.metaDataEntries()) {
+        EXPECT_NE(value, "tok-123") << key;
+        EXPECT_NE(value, "hunter2") << key;
+    }
+    EXPECT_EQ(p.metaDataEntries().count("PublishSample/username"), 1u);
+    EXPECT_TRUE(isSecretParameter("Token"));
+    EXPECT_TRUE(isSecretParameter("proxy_password"));
+    EXPECT_FALSE(isSecretParameter("path"));
+}
+
+TEST(TaskParams, TextsStayTextsAndStringListsReplaceOnDecode)
+{
+    AccountParams p = filledAccount();
+    p.files = {"a.obj", "", "c.obj"};
+    TaskParamMap map;
+    p.encode(map, true, false, "/projects/x");
+    EXPECT_EQ(map.value("comment").toString(), "a/b"); // never made relative
+    EXPECT_EQ(map.value("files").typeCode(), Variant::StringArray);
+
+    AccountParams q;
+    q.files = {"stale"};
+    q.decode(map, true, "/projects/x");
+    EXPECT_EQ(q.files, p.files);
+    q.decode(TaskParamMap(), false);
+    EXPECT_TRUE(q.files.empty()); // an absent list empties the field
+    EXPECT_EQ(q.comment, "a/b");  // an absent text keeps it
+
+    TaskParamMap none;
+    q.encode(none, false, false);
+    EXPECT_EQ(none.count("files"), 0u);
+}
+
+} // namespace
+} // namespace omb

@@ -1,5 +1,7 @@
 #include "base/geom/oriented_box.h"
 
+#include <cmath>
+
 #include <limits>
 
 namespace omb {
@@ -23,6 +25,14 @@ bool pointsReachBox(const vector3<double>* points, int count, const OrientedBox&
 }
 
 } // namespace
+
+bool OrientedBox::contains(const vector3<double>& p) const
+{
+    const vector3<double> local = toLocal(p);
+    for (int k = 0; k < 3; ++k)
+        if (!(std::abs(local[k]) <= size[k] / 2)) return false;
+    return true;
+}
 
 void OrientedBox::corners(vector3<double> out[8]) const
 {

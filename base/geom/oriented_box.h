@@ -18,6 +18,9 @@ struct OrientedBox {
 
     // Local coordinates of a world point.
     vector3<double> toLocal(const vector3<double>& p) const { return rotation.transposed() * (p - centre); }
+    // Inside or on the boundary: |dot(p - centre, column k)| <= size_k / 2
+    // on every axis k.
+    bool contains(const vector3<double>& p) const;
     // Corner n is centre + rotation (+-hx, +-hy, +-hz), h = size / 2; bit 0 of
     // n chooses -hx, bit 1 -hy, bit 2 -hz.
     void corners(vector3<double> out[8]) const;

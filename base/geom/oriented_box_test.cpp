@@ -65,3 +65,28 @@ TEST(OrientedBox, OverlapWithAxisAlignedBox)
     EXPECT_FALSE(unitBox({0, 0, 0}).intersectsBox(bbox3<double>{}));
     EXPECT_FALSE(unitBox({0, 0, 0}).intersectsBox({{0.6, 0, 0}, {1, 1, 1}}));
 }
+
+namespace omb {
+namespace {
+
+TEST(OrientedBox, ContainsIncludesTheBoundary)
+{
+    // Turned a quarter about z: local x runs along world y.
+    matrix3x3<double> r{};
+    r(0, 1) = -1;
+    r(1, 0) = 1;
+    r(2, 2) = 1;
+    const OrientedBox box{r, {1, 1, 1}, {4, 2, 2}};
+    const struct {
+        vector3<double> p;
+        bool inside;
+    } cases[] = {
+        {{1, 1, 1}, true},  {{1, 3, 1}, true},   {{1, 3.001, 1}, false}, {{2, 1, 1}, true},
+        {{2.5, 1, 1}, false}, {{1, -1, 0}, true}, {{1, 1, 2.01}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(box.contains(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
+    EXPECT_TRUE((OrientedBox{matrix3x3<double>::identity(), {0, 0, 0}, {0, 0, 0}}.contains({0, 0, 0})));
+}
+
+} // namespace
+} // namespace omb

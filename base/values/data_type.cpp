@@ -54,6 +54,11 @@ DataTypeInfo::DataTypeInfo(DataType code)
     }
 }
 
+std::string dataTypeName(DataType type)
+{
+    return DataTypeInfo(type).name;
+}
+
 std::string dataTypeToString(DataType type)
 {
     const auto code = static_cast<uint32_t>(type);

@@ -45,6 +45,10 @@ struct DataTypeInfo {
 // The long name ("int8" ... "float64") of codes 1 to 11; empty for any other value.
 std::string dataTypeToString(DataType type);
 
+// The long name of codes 0 ("undefined") to 11 for log lines; throws like
+// DataTypeInfo for any other code.
+std::string dataTypeName(DataType type);
+
 // Sets type to 0, then to the code whose long name equals text exactly
 // (case-sensitive, no trimming); false when none does ("undefined" included).
 bool dataTypeFromName(const std::string& text, DataType& type);

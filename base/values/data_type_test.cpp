@@ -65,8 +65,11 @@ TEST(DataType, UnknownCodesAreRefused)
             EXPECT_EQ(std::string(e.what()), "Incorrect data type (" + std::to_string(code) + ")");
         }
         EXPECT_EQ(dataTypeToString(static_cast<DataType>(code)), "");
+        EXPECT_THROW(dataTypeName(static_cast<DataType>(code)), std::runtime_error);
     }
     EXPECT_EQ(dataTypeToString(DataTypeUndefined), "");
+    EXPECT_EQ(dataTypeName(DataTypeUndefined), "undefined");
+    EXPECT_EQ(dataTypeName(DataType16f), "float16");
 }
 
 TEST(DataType, NamesRoundTrip)

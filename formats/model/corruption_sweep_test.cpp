@@ -19,22 +19,6 @@
 namespace omb {
 namespace {
 
-bool indicesValid(const Mesh& m)
-{
-    for (const MeshFace& f : m.faces)
-        for (uint32_t v : f.v)
-            if (v >= m.vertices.size()) return false;
-    if (!m.texFaces.empty()) {
-        if (m.texFaces.size() != m.faces.size()) return false;
-        for (const MeshTexFace& t : m.texFaces) {
-            if (t.page < 0 || t.page >= Mesh::kTexturePageLimit) return false;
-            for (uint32_t c : t.t)
-                if (c >= m.texCoords.size()) return false;
-        }
-    }
-    return true;
-}
-
 // Reads one damaged copy; true when it ended in an exception or a valid model.
 using Reader = bool (*)(const std::string& bytes, Model& model);
 
@@ -81,7 +65,7 @@ void sweep(const std::string& name, const std::string& good, Reader read)
         try {
             if (read(damaged[i], model)) {
                 ++accepted;
-                EXPECT_TRUE(indicesValid(*model.mesh())) << name << " copy " << i;
+                EXPECT_TRUE(testing::indicesValid(*model.mesh())) << name << " copy " << i;
             }
         } catch (const std::exception&) {
         }

@@ -217,7 +217,16 @@ TEST(ModelReaderOBJ, WeReadAssimpFiles)
     EXPECT_EQ(long(model.mesh()->faces.size()), testing::assimpCount(info, "Faces"));
     EXPECT_EQ(model.mesh()->faces.size(), 12u);
     EXPECT_TRUE(model.mesh()->hasUV());
-    EXPECT_EQ(model.mesh()->texCoords.size(), 36u);
+    // assimp counts the positions and texture coordinates it writes in comments.
+    std::ifstream in(dir / "a.obj");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto stated = [&](const std::string& what) {
+        const size_t at = text.find(" " + what + "\n");
+        if (at == std::string::npos) return -1L;
+        return std::strtol(text.c_str() + text.rfind("# ", at) + 2, nullptr, 10);
+    };
+    EXPECT_EQ(long(model.mesh()->vertices.size()), stated("vertex positions")) << text.substr(0, 300);
+    EXPECT_EQ(long(model.mesh()->texCoords.size()), stated("UV coordinates")) << text.substr(0, 300);
 }
 
 } // namespace

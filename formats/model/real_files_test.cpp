@@ -13,6 +13,7 @@
 #include "document/mesh/model.h"
 #include "formats/model/model_format.h"
 #include "formats/model/model_reader.h"
+#include "formats/testing/model_fixtures.h"
 
 namespace omb {
 namespace {
@@ -69,8 +70,12 @@ TEST(RealFiles, ValidModelsRead)
             ASSERT_TRUE(createModelReader(int(modelFormatFromPath(file.string())))->read(model, file.string(), ProgressCallback()));
             long vertices, faces;
             statedCounts(file, vertices, faces);
-            if (faces >= 0) EXPECT_EQ(long(model.mesh()->faces.size()), faces);
-            if (vertices >= 0) EXPECT_EQ(long(model.mesh()->vertices.size()), vertices);
+            if (faces >= 0) {
+                EXPECT_EQ(long(model.mesh()->faces.size()), faces);
+            }
+            if (vertices >= 0) {
+                EXPECT_EQ(long(model.mesh()->vertices.size()), vertices);
+            }
         }
 }
 
@@ -85,7 +90,11 @@ TEST(RealFiles, MalformedModelsFailCleanly)
             ok = createModelReader(int(modelFormatFromPath(file.string())))->read(model, file.string(), ProgressCallback());
         } catch (const std::exception&) {
         }
-        if (ok) model.repair();  // what the import does with what a reader accepted
+        // What a reader accepted is repaired by the import; it must then be sound.
+        if (ok) {
+            model.repair();
+            EXPECT_TRUE(testing::indicesValid(*model.mesh()));
+        }
     }
 }
 

@@ -49,6 +49,24 @@ inline std::shared_ptr<Model> makeCube(int pages = 1, bool colors = false, bool 
     return model;
 }
 
+// Every face names existing vertices and, when the mesh has texture faces,
+// one per face with existing coordinates and a page in range.
+inline bool indicesValid(const Mesh& m)
+{
+    for (const MeshFace& f : m.faces)
+        for (uint32_t v : f.v)
+            if (v >= m.vertices.size()) return false;
+    if (!m.texFaces.empty()) {
+        if (m.texFaces.size() != m.faces.size()) return false;
+        for (const MeshTexFace& t : m.texFaces) {
+            if (t.page < 0 || t.page >= Mesh::kTexturePageLimit) return false;
+            for (uint32_t c : t.t)
+                if (c >= m.texCoords.size()) return false;
+        }
+    }
+    return true;
+}
+
 // Runs a shell command; its standard output (and error) in out; the exit status.
 inline int runCommand(const std::string& command, std::string& out)
 {

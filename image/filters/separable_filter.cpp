@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -43,6 +44,12 @@ void* alignedAlloc16(uint64_t bytes)
     if (!p) throw std::bad_alloc();
     return p;
 }
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+// Scratch memory of one call, freed however the call ends.
+using ScratchBlock = std::unique_ptr<void, FreeDeleter>;
 
 void checkArguments(uint64_t rowSize, uint64_t columnSize, uint64_t srcStride, uint64_t dstStride, uint64_t width,
                     uint64_t height, uint64_t channels)
@@ -250,15 +257,9 @@ void filter_separable(const float* src, uint64_t srcStride, float* dst, uint64_t
                       const float* columnKernel, uint64_t columnSize, bool allowVector)
 {
     checkArguments(rowSize, columnSize, srcStride, dstStride, width, height, channels);
-    void* scratch = alignedAlloc16(scratchBytes(width, height, channels, columnSize, 1));
-    try {
-        run(src, srcStride, dst, dstStride, width, height, channels, rowKernel, rowSize, columnKernel, columnSize,
-            allowVector, scratch, 1, false);
-    } catch (...) {
-        std::free(scratch);
-        throw;
-    }
-    std::free(scratch);
+    const ScratchBlock scratch(alignedAlloc16(scratchBytes(width, height, channels, columnSize, 1)));
+    run(src, srcStride, dst, dstStride, width, height, channels, rowKernel, rowSize, columnKernel, columnSize,
+        allowVector, scratch.get(), 1, false);
 }
 
 void filter_separable_parallel(const float* src, uint64_t srcStride, float* dst, uint64_t dstStride, uint64_t width,
@@ -267,15 +268,9 @@ void filter_separable_parallel(const float* src, uint64_t srcStride, float* dst,
 {
     checkArguments(rowSize, columnSize, srcStride, dstStride, width, height, channels);
     const uint64_t bytes = filter_separable_scratch_size(width, height, channels, columnSize);
-    void* scratch = alignedAlloc16(bytes);
-    try {
-        filter_separable_parallel_with_scratch(src, srcStride, dst, dstStride, width, height, channels, rowKernel,
-                                               rowSize, columnKernel, columnSize, allowVector, scratch, bytes);
-    } catch (...) {
-        std::free(scratch);
-        throw;
-    }
-    std::free(scratch);
+    const ScratchBlock scratch(alignedAlloc16(bytes));
+    filter_separable_parallel_with_scratch(src, srcStride, dst, dstStride, width, height, channels, rowKernel, rowSize,
+                                           columnKernel, columnSize, allowVector, scratch.get(), bytes);
 }
 
 void filter_separable_parallel_with_scratch(const float* src, uint64_t srcStride, float* dst, uint64_t dstStride,

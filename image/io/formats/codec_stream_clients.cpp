@@ -78,49 +78,37 @@ void termDestination(j_compress_ptr cinfo) {
 
 PngStreamClient* pngClient(png_structp png) { return static_cast<PngStreamClient*>(png_get_io_ptr(png)); }
 
-void pngReadData(png_structp png, png_bytep buffer, size_t n) {
-    PngStreamClient* client = pngClient(png);
-    bool failed = client->input() == nullptr;
+// Runs op on the client's stream from a libpng callback: a missing or failed
+// stream, or an exception (kept by the client), fails the call with the text.
+template <class Stream, class Op>
+void pngStreamCall(png_structp png, Stream* stream, const char* error, Op op) {
+    bool failed = stream == nullptr;
     if (!failed) {
         try {
-            client->input()->read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(n));
-            failed = client->input()->fail() || client->input()->bad();
+            op(*stream);
+            failed = stream->fail() || stream->bad();
         } catch (...) {
-            client->capture(std::current_exception());
+            pngClient(png)->capture(std::current_exception());
             failed = true;
         }
     }
-    if (failed) png_error(png, "read error");
+    if (failed) png_error(png, error);
+}
+
+void pngReadData(png_structp png, png_bytep buffer, size_t n) {
+    pngStreamCall(png, pngClient(png)->input(), "read error", [&](std::istream& in) {
+        in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(n));
+    });
 }
 
 void pngWriteData(png_structp png, png_bytep data, size_t n) {
-    PngStreamClient* client = pngClient(png);
-    bool failed = client->output() == nullptr;
-    if (!failed) {
-        try {
-            client->output()->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
-            failed = client->output()->fail() || client->output()->bad();
-        } catch (...) {
-            client->capture(std::current_exception());
-            failed = true;
-        }
-    }
-    if (failed) png_error(png, "write error");
+    pngStreamCall(png, pngClient(png)->output(), "write error", [&](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+    });
 }
 
 void pngFlushData(png_structp png) {
-    PngStreamClient* client = pngClient(png);
-    bool failed = client->output() == nullptr;
-    if (!failed) {
-        try {
-            client->output()->flush();
-            failed = client->output()->fail() || client->output()->bad();
-        } catch (...) {
-            client->capture(std::current_exception());
-            failed = true;
-        }
-    }
-    if (failed) png_error(png, "flush error");
+    pngStreamCall(png, pngClient(png)->output(), "flush error", [](std::ostream& out) { out.flush(); });
 }
 
 } // namespace
@@ -155,39 +143,40 @@ void JpegStreamClient::capture(std::exception_ptr e) {
     if (!captured_) captured_ = e;
 }
 
-bool JpegStreamClient::read(void* buffer, size_t n, size_t& count) {
-    count = 0;
-    if (!input_) return false;
+template <class Op>
+bool JpegStreamClient::guarded(Op op) {
     try {
-        input_->read(static_cast<char*>(buffer), static_cast<std::streamsize>(n));
-        count = static_cast<size_t>(input_->gcount());
-        return !input_->bad();
+        return op();
     } catch (...) {
         capture(std::current_exception());
         return false;
     }
+}
+
+bool JpegStreamClient::read(void* buffer, size_t n, size_t& count) {
+    count = 0;
+    if (!input_) return false;
+    return guarded([&] {
+        input_->read(static_cast<char*>(buffer), static_cast<std::streamsize>(n));
+        count = static_cast<size_t>(input_->gcount());
+        return !input_->bad();
+    });
 }
 
 bool JpegStreamClient::write(const void* data, size_t n) {
     if (!output_) return false;
-    try {
+    return guarded([&] {
         output_->write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
         return !output_->bad();
-    } catch (...) {
-        capture(std::current_exception());
-        return false;
-    }
+    });
 }
 
 bool JpegStreamClient::flush() {
     if (!output_) return false;
-    try {
+    return guarded([&] {
         output_->flush();
         return !output_->bad();
-    } catch (...) {
-        capture(std::current_exception());
-        return false;
-    }
+    });
 }
 
 void JpegStreamClient::rethrowCaptured() const {

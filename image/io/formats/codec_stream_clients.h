@@ -43,6 +43,9 @@ public:
 
 private:
     void capture(std::exception_ptr e);
+    // op(); an exception it raises is kept and gives false.
+    template <class Op>
+    bool guarded(Op op);
 
     std::streampos start_ = 0;
     std::istream* input_ = nullptr;
