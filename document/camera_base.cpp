@@ -81,6 +81,143 @@ void CameraBase::setScanAsset(const std::shared_ptr<AssetBase>& asset)
     markModified();
 }
 
+matrix4x4<double> CameraBase::storedTransform() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return transform_;
+}
+
+bool CameraBase::isTransformSet() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return transformSet_;
+}
+
+void CameraBase::setTransform(const matrix4x4<double>& transform)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        transform_ = transform;
+        transformSet_ = true;
+    }
+    setModified(true, 0x2);
+}
+
+void CameraBase::clearTransform()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (!transformSet_) return;
+        transform_ = matrix4x4<double>();
+        transformSet_ = false;
+    }
+    setModified(true, 0x2);
+}
+
+matrix3x3<double> CameraBase::rotationCovariance() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return rotationCovariance_;
+}
+
+matrix3x3<double> CameraBase::locationCovariance() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return locationCovariance_;
+}
+
+void CameraBase::setRotationCovariance(const matrix3x3<double>& covariance)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        rotationCovariance_ = covariance;
+    }
+    markModified();
+}
+
+void CameraBase::setLocationCovariance(const matrix3x3<double>& covariance)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        locationCovariance_ = covariance;
+    }
+    markModified();
+}
+
+bool CameraBase::hasOwnCalibration() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return calibration_.has_value();
+}
+
+Calibration CameraBase::calibration() const
+{
+    std::shared_ptr<Sensor> s;
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (calibration_) return *calibration_;
+        s = sensor_;
+    }
+    return s ? s->calibration() : Calibration();
+}
+
+void CameraBase::setCalibration(const Calibration& calibration)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        calibration_ = calibration;
+    }
+    markModified();
+}
+
+RollingShutter CameraBase::rollingShutter() const
+{
+    const auto s = sensor();
+    if (!s || !s->rollingShutter()) return RollingShutter();
+    std::lock_guard<std::mutex> lock(mutex());
+    return rollingShutter_;
+}
+
+void CameraBase::setRollingShutter(const RollingShutter& record)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        rollingShutter_ = record;
+    }
+    markModified();
+}
+
+CameraReference CameraBase::reference() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return reference_;
+}
+
+void CameraBase::setReference(const CameraReference& reference)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        reference_ = reference;
+    }
+    markModified();
+}
+
+int32_t CameraBase::orientation() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return orientation_;
+}
+
+void CameraBase::setOrientation(int32_t orientation)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (orientation_ == orientation) return;
+        orientation_ = orientation;
+    }
+    markModified();
+}
+
 bool CameraBase::matches(int flags) const
 {
     if ((flags & 0x1) && !enabled()) return false;
@@ -100,6 +237,33 @@ void CameraBase::copyFrom(const CameraBase& other)
     if (&other == this) return;
     ChunkObject::copyFrom(other);
     type_.store(other.type());
+    matrix4x4<double> transform;
+    bool transformSet;
+    matrix3x3<double> rotationCovariance, locationCovariance;
+    std::optional<Calibration> calibration;
+    RollingShutter rollingShutter;
+    CameraReference reference;
+    int32_t orientation;
+    {
+        std::lock_guard<std::mutex> lock(other.mutex());
+        transform = other.transform_;
+        transformSet = other.transformSet_;
+        rotationCovariance = other.rotationCovariance_;
+        locationCovariance = other.locationCovariance_;
+        calibration = other.calibration_;
+        rollingShutter = other.rollingShutter_;
+        reference = other.reference_;
+        orientation = other.orientation_;
+    }
+    std::lock_guard<std::mutex> lock(mutex());
+    transform_ = transform;
+    transformSet_ = transformSet;
+    rotationCovariance_ = rotationCovariance;
+    locationCovariance_ = locationCovariance;
+    calibration_ = std::move(calibration);
+    rollingShutter_ = rollingShutter;
+    reference_ = reference;
+    orientation_ = orientation;
 }
 
 CameraTrack::CameraTrack(const std::shared_ptr<Chunk>& chunk, int key) : ChunkObject(kTypeIndex, key, chunk) {}
@@ -120,13 +284,30 @@ void CameraTrack::setKeyframeKeys(const std::vector<uint32_t>& keys)
     setModified(true, 0x100);
 }
 
+CameraTrack::Settings CameraTrack::settings() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return settings_;
+}
+
+void CameraTrack::setSettings(const Settings& settings)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        settings_ = settings;
+    }
+    setModified(true, 0x100);
+}
+
 void CameraTrack::copyFrom(const CameraTrack& other)
 {
     if (&other == this) return;
     ChunkObject::copyFrom(other);
     auto keys = other.keyframeKeys();
+    const Settings settings = other.settings();
     std::lock_guard<std::mutex> lock(mutex());
     keyframeKeys_ = std::move(keys);
+    settings_ = settings;
 }
 
 } // namespace omb

@@ -1,13 +1,18 @@
 #pragma once
-// CameraBase: the chunk-level record of a camera, and CameraTrack. Only what
-// the chunk and frame structure use is here so far: the links to sensor,
-// group, component and laser-scan record, the camera type and the filter test.
+// CameraBase: the chunk-level record of a camera (links to sensor, group,
+// component and laser-scan record, type, pose with its covariances, own
+// calibration, rolling-shutter record, orientation), and CameraTrack. Rigs
+// of cameras and reference values are not here yet.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "base/geom/matrix.h"
+#include "base/geom/vector.h"
+#include "document/calibration.h"
 #include "document/object.h"
 
 namespace omb {
@@ -16,6 +21,34 @@ class AssetBase;
 class CameraGroup;
 class Component;
 class Sensor;
+
+// The measured position and orientation of a camera (GNSS/INS): location,
+// rotation (angles in the chunk's reference-angle convention) and their
+// accuracies, each with a presence flag, and enabled flags for both parts.
+struct CameraReference {
+    vector3<double> location{0, 0, 0};
+    vector3<double> rotation{0, 0, 0};
+    vector3<double> locationAccuracy{0, 0, 0};
+    vector3<double> rotationAccuracy{0, 0, 0};
+    bool locationSet = false;
+    bool rotationSet = false;
+    bool locationAccuracySet = false;
+    bool rotationAccuracySet = false;
+    bool enabled = true;
+    bool rotationEnabled = true;
+
+    friend bool operator==(const CameraReference&, const CameraReference&) = default;
+};
+
+// The motion of a camera while a rolling shutter reads its image out.
+struct RollingShutter {
+    vector3<double> translation{0, 0, 0};
+    matrix3x3<double> rotation = matrix3x3<double>::identity();
+
+    // No translation and no rotation.
+    bool isZero() const { return translation == vector3<double>{0, 0, 0} && rotation == matrix3x3<double>::identity(); }
+    friend bool operator==(const RollingShutter&, const RollingShutter&) = default;
+};
 
 class CameraBase : public ChunkObject {
 public:
@@ -37,14 +70,37 @@ public:
     void setScanAsset(const std::shared_ptr<AssetBase>& asset);
     bool hasScanAsset() const { return scanAsset() != nullptr; }
 
-    // Cameras carry no pose and form no rigs yet: none is aligned and every
-    // one is a master.
-    bool isAligned() const { return false; }
+    // The stored pose in chunk coordinates and whether one is set.
+    matrix4x4<double> storedTransform() const;
+    bool isTransformSet() const;
+    void setTransform(const matrix4x4<double>& transform); // reports 0x2
+    void clearTransform();
+    matrix3x3<double> rotationCovariance() const;
+    matrix3x3<double> locationCovariance() const;
+    void setRotationCovariance(const matrix3x3<double>& covariance);
+    void setLocationCovariance(const matrix3x3<double>& covariance);
+
+    bool hasOwnCalibration() const;
+    // The camera's own calibration when it holds one, else its sensor's,
+    // else the default calibration.
+    Calibration calibration() const;
+    void setCalibration(const Calibration& calibration);
+    // The stored record while the sensor has rolling shutter on, else the zero record.
+    RollingShutter rollingShutter() const;
+    void setRollingShutter(const RollingShutter& record);
+    CameraReference reference() const;
+    void setReference(const CameraReference& reference);
+    // The image orientation code (0 unset).
+    int32_t orientation() const;
+    void setOrientation(int32_t orientation);
+
+    // A camera with a pose is aligned. Cameras form no rigs yet: every one is a master.
+    bool isAligned() const { return isTransformSet(); }
     bool isMaster() const { return true; }
     // 0x1 enabled, 0x2 aligned, 0x4 selected, 0x8 master, 0x10 slave,
     // 0x40 regular, 0x80 keyframe, 0x100 not a scan station, 0x200 scan station.
     bool matches(int flags) const;
-    // Base fields and the camera's own values; none of its links.
+    // Base fields and the camera's own values (pose, calibration, ...); none of its links.
     void copyFrom(const CameraBase& other);
 
 protected:
@@ -57,6 +113,13 @@ private:
     std::shared_ptr<CameraGroup> group_;
     std::shared_ptr<Component> component_;
     std::shared_ptr<AssetBase> scanAsset_;
+    matrix4x4<double> transform_;
+    bool transformSet_ = false;
+    matrix3x3<double> rotationCovariance_, locationCovariance_;
+    std::optional<Calibration> calibration_;
+    RollingShutter rollingShutter_;
+    CameraReference reference_;
+    int32_t orientation_ = 0;
 };
 
 class CameraTrack : public ChunkObject {
@@ -64,8 +127,20 @@ public:
     static constexpr int kTypeIndex = 9;
     ~CameraTrack() override;
 
+    // Playback settings of the animation.
+    struct Settings {
+        double duration = 30.0;
+        double fieldOfView = 30.0;
+        bool loop = false;
+        int32_t interpolation = 0; // 0 bilinear, 1 bspline
+
+        friend bool operator==(const Settings&, const Settings&) = default;
+    };
+
     std::vector<uint32_t> keyframeKeys() const;
     void setKeyframeKeys(const std::vector<uint32_t>& keys); // reports 0x100
+    Settings settings() const;
+    void setSettings(const Settings& settings); // reports 0x100
     void copyFrom(const CameraTrack& other);
 
 protected:
@@ -73,6 +148,7 @@ protected:
 
 private:
     std::vector<uint32_t> keyframeKeys_; // guarded by mutex()
+    Settings settings_;                  // guarded by mutex()
 };
 
 } // namespace omb

@@ -271,6 +271,9 @@ void Chunk::copyFrom(const Chunk& source)
     setImageBrightness(source.imageBrightness());
     setImageContrast(source.imageContrast());
     setAccuracy(source.accuracy());
+    // Both records are replaced, never changed in place: sharing them is a copy.
+    setColorTransform(source.colorTransform());
+    setCirCalibration(source.cirCalibration());
 
     for (const auto& s : source.sensors(0)) addSensor(s->key(), s);
     for (const auto& c : source.components(0)) addComponent(c->key(), c);

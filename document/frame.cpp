@@ -369,7 +369,7 @@ void Frame::copyFrom(const Frame& source)
 {
     if (&source == this) return;
     for (const auto& c : source.cameras(0))
-        if (auto mine = camera(c->key())) mine->copyMetaFrom(*c);
+        if (auto mine = camera(c->key())) mine->copyFrom(*c);
     for (const auto& m : source.markers(0))
         if (auto mine = marker(m->key())) mine->copyFrom(*m);
     for (const auto& s : source.scalebars(0))

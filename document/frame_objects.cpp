@@ -1,9 +1,12 @@
 #include "document/frame_objects.h"
 
+#include <algorithm>
+
 #include "document/camera_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/marker_base.h"
+#include "document/processing_settings.h"
 
 namespace omb {
 
@@ -22,6 +25,113 @@ bool Camera::matches(int flags) const
 {
     auto base = cameraBase();
     return !base || base->matches(flags);
+}
+
+std::shared_ptr<Photo> Camera::photo() const
+{
+    std::lock_guard lock(mutex());
+    return photo_;
+}
+
+void Camera::setPhoto(const std::shared_ptr<Photo>& photo)
+{
+    {
+        std::lock_guard lock(mutex());
+        photo_ = photo;
+    }
+    setModified(true, 1);
+}
+
+Vignetting Camera::vignetting() const
+{
+    std::lock_guard lock(mutex());
+    return vignetting_;
+}
+
+void Camera::setVignetting(const Vignetting& vignetting)
+{
+    {
+        std::lock_guard lock(mutex());
+        vignetting_ = vignetting;
+    }
+    setModified(true, 0x20000);
+}
+
+void Camera::copyFrom(const Camera& other)
+{
+    if (&other == this) return;
+    copyMetaFrom(other);
+    std::shared_ptr<Photo> copy;
+    if (const auto photo = other.photo()) {
+        copy = std::make_shared<Photo>();
+        copy->setPath(photo->path());
+        copy->setCloudPath(photo->cloudPath());
+        copy->setLayer(photo->layer());
+        copy->setMeta(photo->meta());
+    }
+    const Vignetting vignetting = other.vignetting();
+    std::lock_guard lock(mutex());
+    photo_ = std::move(copy);
+    vignetting_ = vignetting;
+}
+
+// ---------------------------------------------------------------- Photo
+
+std::string Photo::path() const
+{
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+void Photo::setPath(const std::string& path)
+{
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    std::lock_guard lock(mutex_);
+    path_ = std::move(p);
+}
+
+std::string Photo::cloudPath() const
+{
+    std::lock_guard lock(mutex_);
+    return cloudPath_;
+}
+
+void Photo::setCloudPath(const std::string& path)
+{
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    std::lock_guard lock(mutex_);
+    cloudPath_ = std::move(p);
+}
+
+std::string Photo::imagePath() const
+{
+    return processingSettings().cloudPaths ? cloudPath() : path();
+}
+
+uint64_t Photo::layer() const
+{
+    std::lock_guard lock(mutex_);
+    return layer_;
+}
+
+void Photo::setLayer(uint64_t layer)
+{
+    std::lock_guard lock(mutex_);
+    layer_ = layer;
+}
+
+MetaData Photo::meta() const
+{
+    std::lock_guard lock(mutex_);
+    return meta_;
+}
+
+void Photo::setMeta(const MetaData& meta)
+{
+    std::lock_guard lock(mutex_);
+    meta_ = meta;
 }
 
 // ---------------------------------------------------------------- Marker
@@ -86,12 +196,30 @@ void Marker::copyFrom(const Marker& other)
     if (&other == this) return;
     copyMetaFrom(other);
     std::map<MarkerProjectionKey, MarkerProjection> projections;
+    matrix3x3<double> covariance;
     {
         std::lock_guard<std::mutex> lock(other.mutex());
         projections = other.projections_;
+        covariance = other.positionCovariance_;
     }
     std::lock_guard<std::mutex> lock(mutex());
     projections_ = std::move(projections);
+    positionCovariance_ = covariance;
+}
+
+matrix3x3<double> Marker::positionCovariance() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return positionCovariance_;
+}
+
+void Marker::setPositionCovariance(const matrix3x3<double>& covariance)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        positionCovariance_ = covariance;
+    }
+    setModified(true, 0);
 }
 
 vector4<double> Marker::estimatePosition(bool /*pinnedOnly*/, int /*option*/) const { return {}; }

@@ -3,11 +3,16 @@
 // Each carries the key of its chunk-level record and holds it alive.
 
 #include <map>
+#include <mutex>
+#include <string>
 #include <memory>
 #include <set>
 #include <utility>
 
+#include "base/geom/matrix.h"
 #include "base/geom/vector.h"
+#include "document/calibration.h"
+#include "document/metadata.h"
 #include "document/object.h"
 
 namespace omb {
@@ -16,7 +21,30 @@ class CameraBase;
 class MarkerBase;
 class ScalebarBase;
 
-// The camera of a frame. Only what the frame structure uses is here so far.
+// The photo a camera of a frame holds: the image's path (forward slashes),
+// the path it is reached by in cloud mode, its layer and its metadata.
+class Photo {
+public:
+    std::string path() const;
+    void setPath(const std::string& path);
+    std::string cloudPath() const;
+    void setCloudPath(const std::string& path);
+    // The cloud path in cloud mode, the path otherwise: every reader of the
+    // photo's image goes through it.
+    std::string imagePath() const;
+    uint64_t layer() const;
+    void setLayer(uint64_t layer);
+    MetaData meta() const;
+    void setMeta(const MetaData& meta);
+
+private:
+    mutable std::mutex mutex_;
+    std::string path_, cloudPath_;
+    uint64_t layer_ = 0;
+    MetaData meta_;
+};
+
+// The camera of a frame: its photo, vignetting and metadata there.
 class Camera : public FrameObject {
 public:
     static constexpr int kTypeIndex = 6;
@@ -26,8 +54,22 @@ public:
     // CameraBase::matches of the chunk-level camera.
     bool matches(int flags) const;
 
+    std::shared_ptr<Photo> photo() const;
+    // Stores the photo (or none); reports a change.
+    void setPhoto(const std::shared_ptr<Photo>& photo);
+    Vignetting vignetting() const;
+    // Stores a copy; reports 0x20000.
+    void setVignetting(const Vignetting& vignetting);
+    // Metadata, a copy of the photo and the vignetting of another frame's camera.
+    void copyFrom(const Camera& other);
+
 protected:
     Camera(const std::shared_ptr<Frame>& frame, const std::shared_ptr<CameraBase>& base);
+
+private:
+    // Guarded by mutex().
+    std::shared_ptr<Photo> photo_;
+    Vignetting vignetting_;
 };
 
 // (object type index, key): 6 a camera of the frame, 22 a point cloud.
@@ -62,8 +104,12 @@ public:
     // Erases the projections on cameras with these keys; marks the frame
     // modified, no report.
     void removeCameraProjections(const std::set<int>& cameraKeys);
-    // Copies metadata and projections of another frame's marker.
+    // Copies metadata, projections and covariance of another frame's marker.
     void copyFrom(const Marker& other);
+    // The covariance of the marker's estimated position (zero when unset).
+    matrix3x3<double> positionCovariance() const;
+    // Stores it; marks the frame modified.
+    void setPositionCovariance(const matrix3x3<double>& covariance);
 
     // The homogeneous position estimated from the projections; (0,0,0,0)
     // (no position) until positioning is available.
@@ -76,6 +122,7 @@ protected:
 
 private:
     std::map<MarkerProjectionKey, MarkerProjection> projections_; // guarded by mutex()
+    matrix3x3<double> positionCovariance_;                        // guarded by mutex()
 };
 
 // The scale bar of a frame, joining two frame markers or two frame cameras.

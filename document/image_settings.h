@@ -4,7 +4,12 @@
 // and replaced, never changed in place.
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "image/palette.h"
 
 namespace omb {
 
@@ -28,7 +33,19 @@ struct CirCalibration {
 // is here; rendering through it is not available yet, and the chunk renders
 // its images without it (saying so once).
 struct ColorTransform {
+    std::vector<std::string> formulas;
     bool enabled = true;
+    Palette colorRamp = Palette::preset(Spectrum);
+    double levelMin = 0;
+    double levelMax = 1;
+    bool interpolate = true;
+    uint64_t formulaIndex = 0;
+    bool falseColor = false;
+    uint64_t channelRed = 0;
+    uint64_t channelGreen = 0;
+    uint64_t channelBlue = 0;
+
+    friend bool operator==(const ColorTransform&, const ColorTransform&) = default;
 
     std::shared_ptr<ColorTransform> clone() const { return std::make_shared<ColorTransform>(*this); }
 };

@@ -1,5 +1,9 @@
 #include "document/metadata.h"
 
+#include <cmath>
+#include <locale>
+#include <sstream>
+
 namespace omb {
 
 namespace {
@@ -138,6 +142,65 @@ void MetaData::copyKey(MetaData& other, const std::string& key)
     auto it = src.find(key);
     if (it == src.end()) return;
     mutableMap()[key] = it->second;
+}
+
+// ---- camera values ----
+
+double parseMetaFloat(const std::string& text)
+{
+    const size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        const double a = parseMetaFloat(text.substr(0, slash));
+        const double b = parseMetaFloat(text.substr(slash + 1));
+        return a / b;
+    }
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = 0;
+    if (!(in >> v)) return 0;
+    return v;
+}
+
+double MetaData::focalLength()
+{
+    return contains("Exif/FocalLength") ? parseMetaFloat(get("Exif/FocalLength")) : 0;
+}
+
+std::pair<double, double> MetaData::pixelSize()
+{
+    double zoom = contains("Exif/DigitalZoomRatio") ? parseMetaFloat(get("Exif/DigitalZoomRatio")) : 0;
+    if (!(zoom > 0)) zoom = 1;
+    const double xres = parseMetaFloat(get("Exif/FocalPlaneXResolution"));
+    const double yres = parseMetaFloat(get("Exif/FocalPlaneYResolution"));
+    if (xres > 0 && yres > 0) {
+        double unit = 25.4; // inch
+        const std::string u = get("Exif/FocalPlaneResolutionUnit");
+        if (u == "3") unit = 10;
+        else if (u == "4") unit = 1;
+        else if (u == "5") unit = 0.001;
+        const double px = unit / xres / zoom, py = unit / yres / zoom;
+        const double mean = (px + py) / 2;
+        if (std::fabs(px - py) < 0.05 * mean) return {mean, mean};
+    }
+    const double f = focalLength();
+    const double f35 = parseMetaFloat(get("Exif/FocalLengthIn35mmFilm"));
+    const double w = parseMetaFloat(get("File/ImageWidth")), h = parseMetaFloat(get("File/ImageHeight"));
+    if (f > 0 && f35 > 0 && w > 0 && h > 0) {
+        double p = std::sqrt(36.0 * 36.0 + 24.0 * 24.0) * f / f35 / std::sqrt(w * w + h * h);
+        if (get("Exif/Make") != "Apple") p /= zoom;
+        return {p, p};
+    }
+    return {0, 0};
+}
+
+void MetaData::setImageWidth(uint64_t width)
+{
+    set("File/ImageWidth", std::to_string(width));
+}
+
+void MetaData::setImageHeight(uint64_t height)
+{
+    set("File/ImageHeight", std::to_string(height));
 }
 
 } // namespace omb

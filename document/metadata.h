@@ -3,6 +3,7 @@
 // Copies share one block until one of them changes (copy-on-write).
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,11 +59,25 @@ public:
     // Copies one key from other when other has it.
     void copyKey(MetaData& other, const std::string& key);
 
+    // "Exif/FocalLength" in millimetres (a/b divides); 0 when absent.
+    double focalLength();
+    // Pixel width and height in millimetres from the focal-plane resolution
+    // (divided by the digital zoom), else from the focal length and its 35 mm
+    // equivalent over the image diagonal; (0, 0) when neither is available.
+    std::pair<double, double> pixelSize();
+    // Sets "File/ImageWidth" / "File/ImageHeight" to the decimal number.
+    void setImageWidth(uint64_t width);
+    void setImageHeight(uint64_t height);
+
     // Number of records that share this record's block (0 without a block).
     long useCount() const { return data_.use_count(); }
 
 private:
     std::shared_ptr<Data> data_;
 };
+
+// A metadata number: "a/b" gives a divided by b; other texts read as a
+// number in the classic locale (0 when unreadable).
+double parseMetaFloat(const std::string& text);
 
 } // namespace omb

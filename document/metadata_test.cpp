@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -135,6 +136,38 @@ TEST(MetaData, SharedBlocksAcrossThreads)
     }
     for (auto& th : threads) th.join();
     EXPECT_FALSE(base.contains("t"));
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(MetaDataCamera, FocalLengthAndPixelSize)
+{
+    EXPECT_DOUBLE_EQ(parseMetaFloat("63/10"), 6.3);
+    EXPECT_EQ(parseMetaFloat("abc"), 0);
+    MetaData m;
+    EXPECT_EQ(m.focalLength(), 0);
+    EXPECT_EQ(m.pixelSize(), (std::pair<double, double>{0, 0}));
+    m.set("Exif/FocalLength", "35/1");
+    m.set("Exif/FocalPlaneXResolution", "2540");
+    m.set("Exif/FocalPlaneYResolution", "2540");
+    EXPECT_EQ(m.focalLength(), 35);
+    EXPECT_DOUBLE_EQ(m.pixelSize().first, 0.01); // inch by default
+    m.set("Exif/FocalPlaneResolutionUnit", "3");
+    m.set("Exif/DigitalZoomRatio", "2");
+    EXPECT_DOUBLE_EQ(m.pixelSize().second, 10.0 / 2540 / 2);
+    // Resolutions too far apart: from the 35 mm equivalent over the diagonal.
+    m.set("Exif/FocalPlaneYResolution", "1000");
+    m.set("Exif/FocalLengthIn35mmFilm", "70");
+    m.setImageWidth(3000);
+    m.setImageHeight(4000);
+    EXPECT_EQ(m.get("File/ImageWidth"), "3000");
+    EXPECT_DOUBLE_EQ(m.pixelSize().first, std::sqrt(36.0 * 36 + 24 * 24) * 0.5 / 5000 / 2);
+    m.set("Exif/Make", "Apple");
+    EXPECT_DOUBLE_EQ(m.pixelSize().first, std::sqrt(36.0 * 36 + 24 * 24) * 0.5 / 5000);
 }
 
 } // namespace

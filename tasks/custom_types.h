@@ -1,7 +1,8 @@
 #pragma once
 // The small value classes that travel inside a Variant as registered custom
-// types (vectors, matrices, a box, a viewpoint, compression settings); the
-// enumerations register through base/values/variant_enum.h.
+// types (vectors, matrices, a box, a viewpoint, a projection, compression
+// settings, a palette); the enumerations register through
+// base/values/variant_enum.h.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "base/values/variant.h"
 #include "base/values/variant_enum.h"
 #include "crs/coordinate_system.h"
+#include "document/ortho_projection.h"
 #include "image/palette.h"
 
 namespace omb {
@@ -62,7 +64,9 @@ struct VariantCustomType<CoordinateSystem> : VariantCustomTypeBase<CoordinateSys
 };
 template <>
 struct VariantCustomType<ImageCompression> : VariantCustomTypeBase<ImageCompression> {};
-// Default: the empty table.
+template <>
+struct VariantCustomType<OrthoProjection> : VariantCustomTypeBase<OrthoProjection> {};
+// Default: the empty palette.
 template <>
 struct VariantCustomType<Palette> : VariantCustomTypeBase<Palette> {};
 

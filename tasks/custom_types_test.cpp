@@ -59,6 +59,27 @@ TEST(CustomTypes, CopiesAreIndependentAndNaNNeverEquals)
     EXPECT_FALSE(Variant(vector2<double>{NAN, 0}) == Variant(vector2<double>{NAN, 0}));
 }
 
+TEST(CustomTypes, ProjectionsAndPalettes)
+{
+    const OrthoProjection plain = Variant().value<OrthoProjection>();
+    EXPECT_TRUE(plain.isIdentity());
+    EXPECT_FALSE(plain.isDefined());
+    EXPECT_EQ(plain.radius, 1.0);
+    OrthoProjection p(CoordinateSystem::fromCode(4326), matrix4x4<double>::identity());
+    p.surface = OrthoProjection::Cylinder;
+    const Variant vp(p);
+    EXPECT_EQ(vp.value<OrthoProjection>(), p);
+    EXPECT_FALSE(vp == Variant(OrthoProjection()));
+
+    EXPECT_TRUE(Variant(3).value<Palette>().empty());
+    const Variant spectrum(Palette::preset(Spectrum));
+    EXPECT_EQ(spectrum.value<Palette>(), Palette::preset(Spectrum));
+    Palette reordered = Palette::preset(Spectrum);
+    std::swap(reordered[0], reordered[1]);
+    EXPECT_FALSE(spectrum == Variant(reordered));
+    EXPECT_NE(Variant::typeCodeOf<Palette>(), Variant::typeCodeOf<OrthoProjection>());
+}
+
 TEST(CustomTypes, EnumerationsConvertToAndFromIntegers)
 {
     int out = -1;

@@ -18,6 +18,7 @@
 #include "document/xml/chunk_element.h"
 #include "document/xml/chunk_settings_elements.h"
 #include "document/xml/elements.h"
+#include "document/xml/value_elements.h"
 #include "image/io/image_format.h"
 
 namespace omb {
@@ -40,10 +41,10 @@ int keyAttribute(const XmlElement& e, const char* element, const char* name, int
 // Content of the older schema that this program does not model.
 bool leftOutElement(const std::string& name)
 {
-    static const char* const names[] = {"sensors",   "cameras",        "markers",     "scalebars",  "stations",
-                                        "photo_set", "structure",      "point_cloud", "depth_maps", "dense_cloud",
-                                        "ground_control", "chessboard", "masks",       "trajectory", "thumbnails",
-                                        "photo",     "camera"};
+    static const char* const names[] = {"scalebars",      "stations",   "photo_set",
+                                        "structure",   "point_cloud",    "depth_maps", "dense_cloud",
+                                        "ground_control", "chessboard",  "masks",      "trajectory",
+                                        "thumbnails"};
     for (const char* n : names)
         if (name == n) return true;
     return false;
@@ -68,6 +69,9 @@ void ProjectArchiveReader::load(const std::string& path, const ProgressCallback&
     models_.clear();
     chunks_.clear();
     activeChunk_.reset();
+    implicitChunk_.reset();
+    cameraGroups_.clear();
+    notLoadedKinds_.clear();
     ZipReader zip;
     zip.open(path);
     archivePath_ = path;
@@ -198,10 +202,21 @@ void ProjectArchiveReader::readDocument(const XmlElement& root)
             if (activeId >= 0) workspace_->setActiveKey(activeId);
         } else if (name == "meta") {
             workspace_->assignMeta(readMetaData(child));
+        } else if (name == "photo") {
+            // One camera with its photo in the chunk the document implies.
+            if (!implicitChunk_) {
+                implicitChunk_ = workspace_->addChunk();
+                sensors_.clear();
+                cameras_.clear();
+            }
+            readOlderCamera(*child, implicitChunk_);
+        } else if (name == "camera") {
+            readOlderCameraOrientation(*child);
         } else if (leftOutElement(name)) {
             warnLeftOut(*child, "the document");
         }
     }
+    if (implicitChunk_) chunks_.push_back(implicitChunk_);
     if (const XmlElement* model = root.findChild("model")) {
         auto chunk = newChunk("Merged model" + std::to_string(chunks_.size() + 1));
         chunks_.push_back(chunk);
@@ -216,9 +231,16 @@ void ProjectArchiveReader::readChunk(const XmlElement& element, const std::share
     if (element.hasAttribute("label")) chunk->setLabel(element.attribute("label", std::string()));
     chunk->setEnabled(boolAttribute(element, "enabled", true));
     if (boolAttribute(element, "active", false)) activeChunk_ = chunk;
+    sensors_.clear();
+    cameras_.clear();
+    markers_.clear();
+    readSensors(element.findChild("sensors"), chunk);
     readComponents(context_, element.findChild("components"), chunk);
     for (int type : {29, 30, 36, 22, 23})
         if (const XmlElement* list = element.findChild(assetListName(type))) readAssetList(context_, list, chunk, type);
+    // Cameras name point clouds of the lists above; frames name cameras.
+    readOlderCameras(element.findChild("cameras"), chunk);
+    readOlderMarkers(element.findChild("markers"), chunk);
     if (const XmlElement* tracks = element.findChild("camera_tracks")) readCameraTracks(context_, tracks, chunk);
     readChunkSettings(context_, element, *chunk);
     for (const XmlElement* child : element.children()) {
@@ -248,6 +270,8 @@ void ProjectArchiveReader::readFrames(const XmlElement& element, const std::shar
         if (!frame) frame = chunk->addFrame(id, nullptr);
         for (const XmlElement* child : f->children()) {
             if (child->name() == "model") readModel(*child, frame);
+            else if (child->name() == "cameras") readOlderFrameCameras(*child, frame);
+            else if (child->name() == "markers") readOlderFrameMarkers(*child, frame);
             else if (leftOutElement(child->name())) warnLeftOut(*child, "a frame of chunk \"" + chunk->label() + "\"");
         }
     }
@@ -288,13 +312,12 @@ void ProjectArchiveReader::readModel(const XmlElement& element, const std::share
     }
     std::map<int, std::shared_ptr<Texture>> oldForm;
     for (const XmlElement* t : textures) {
-        int type = 0;
-        textureTypeFromName(t->attribute("type", std::string("diffuse")), type);
-        const auto textureType = static_cast<Model::TextureType>(type);
+        Model::TextureType textureType = Model::DiffuseMap;
+        textureTypeFromName(t->attribute("type", std::string("diffuse")), textureType);
         std::shared_ptr<Texture> texture;
         std::vector<const XmlElement*> pages;
         if (t->hasAttribute("path")) {
-            auto& known = oldForm[type];
+            auto& known = oldForm[textureType];
             if (!known) known = model->addTexture(textureType);
             texture = known;
             pages.push_back(t);

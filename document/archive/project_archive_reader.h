@@ -5,19 +5,30 @@
 // the data stage then reads the meshes and texture pages.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/progress/progress_callback.h"
 #include "base/xml/xml_element.h"
 #include "document/archive/project_archive_writer.h"
+#include "document/calibration.h"
+#include "document/metadata.h"
 #include "document/xml/document_context.h"
 
 namespace omb {
 
+class Camera;
+class CameraBase;
+class CameraGroup;
+class MarkerBase;
+class MarkerGroup;
 class Chunk;
 class Frame;
+class Sensor;
 class Workspace;
 class ZipReader;
 
@@ -41,6 +52,36 @@ public:
     // below limit (the number of frames the document names).
     std::shared_ptr<Frame> frameAt(const std::shared_ptr<Chunk>& chunk, size_t index, size_t limit);
 
+    // Sensors by their id (the body of the first plane: rigs are not held).
+    void readSensors(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+    // The older "cameras" element: groups and cameras, always created anew.
+    void readOlderCameras(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+    std::shared_ptr<CameraBase> readOlderCamera(const XmlElement& element, const std::shared_ptr<Chunk>& chunk);
+    // Gives a camera without sensor one of the chunk's sensors of equal
+    // description (type, size, focal length, pixel size, label from the
+    // first photo's metadata, calibrations), or a new one.
+    void assignOlderSensor(const std::shared_ptr<Chunk>& chunk, const std::shared_ptr<CameraBase>& camera,
+                           uint64_t width, uint64_t height, int32_t type, const std::optional<Calibration>& user,
+                           const std::optional<Calibration>& refined);
+    // A camera's photos per frame ("frames", the n-th child for the n-th frame).
+    void readOlderCameraFrames(const XmlElement& element, const std::shared_ptr<Chunk>& chunk,
+                               const std::shared_ptr<CameraBase>& camera);
+    void readOlderCameraFrame(const XmlElement& element, const std::shared_ptr<Camera>& camera);
+    // A frame's cameras ("cameras"): photos, fiducials, vignetting, metadata.
+    void readOlderFrameCameras(const XmlElement& element, const std::shared_ptr<Frame>& frame);
+
+    // The older "markers" element: groups and markers, always created anew;
+    // camera projections name an existing frame by its index.
+    void readOlderMarkers(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
+    void readOlderMarker(const XmlElement& element, const std::shared_ptr<Chunk>& chunk,
+                         const std::shared_ptr<MarkerGroup>& group);
+    // A frame's "markers": projections, position covariances and metadata.
+    void readOlderFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& frame);
+
+    // A camera's pose and calibration given apart from it in the oldest
+    // documents (a 3x4 projection matrix, or a rotation and translation).
+    void readOlderCameraOrientation(const XmlElement& element);
+
     DocumentVersion version() const { return version_; }
     const std::vector<PendingModel>& pendingModels() const { return models_; }
 
@@ -50,6 +91,10 @@ private:
     uint64_t entrySize(ZipReader& zip, const std::string& name) const;
     void loadModels(ZipReader& zip, double& done, double total, const ProgressCallback& progress);
     void finish();
+    // A photo path resolved against the archive's folder.
+    std::string olderPhotoPath(const std::string& stored) const;
+    // Warns once per kind of camera payload this program does not hold.
+    void notLoaded(const std::string& kind);
 
     std::shared_ptr<Workspace> workspace_;
     std::string archivePath_;
@@ -59,6 +104,17 @@ private:
     std::shared_ptr<Chunk> activeChunk_;
     std::vector<PendingModel> models_;
     DocumentWriteContext context_;
+    // Older ids of the objects of the chunk being read (camera groups: of the archive).
+    std::map<int, std::shared_ptr<Sensor>> sensors_;
+    std::map<int, std::shared_ptr<CameraBase>> cameras_;
+    std::map<int, std::shared_ptr<CameraGroup>> cameraGroups_;
+    std::map<int, std::shared_ptr<MarkerBase>> markers_;
+    std::shared_ptr<Chunk> implicitChunk_;
+    std::set<std::string> notLoadedKinds_;
 };
+
+// Older photo metadata names ("make", "flength", ...) converted to the
+// current keys ("Exif/Make", "Exif/FocalLength", ...) and added to meta.
+void readOlderPhotoMeta(const XmlElement& element, MetaData& meta);
 
 } // namespace omb

@@ -19,6 +19,7 @@
 #include "document/workspace/workspace.h"
 #include "document/xml/chunk_element.h"
 #include "document/xml/elements.h"
+#include "document/xml/value_elements.h"
 #include "image/io/image_format.h"
 
 namespace omb {
@@ -284,7 +285,7 @@ void ProjectArchiveWriter::writeModel(XmlElement& element, const std::shared_ptr
         std::vector<std::string> left;
         for (const auto& t : model->textures())
             if (textures.empty() || t != textures.front())
-                left.push_back(textureTypeName(t->type()) + (t->label().empty() ? "" : " \"" + t->label() + "\""));
+                left.push_back(textureTypeToString(t->type()) + (t->label().empty() ? "" : " \"" + t->label() + "\""));
         if (!left.empty()) {
             std::string list;
             for (const auto& l : left) list += (list.empty() ? "" : ", ") + l;
@@ -305,7 +306,7 @@ void ProjectArchiveWriter::writeModel(XmlElement& element, const std::shared_ptr
         if (textureList) {
             pageParent = container->addChild("texture");
             pageParent->setAttribute("id", std::to_string(texture->key()));
-            pageParent->setAttribute("type", textureTypeName(texture->type()));
+            pageParent->setAttribute("type", textureTypeToString(texture->type()));
             pageParent->setAttribute("active",
                                      std::string(boolText(model->activeKeyOfType(texture->type()) == texture->key())));
             if (!texture->label().empty()) pageParent->setAttribute("label", texture->label());

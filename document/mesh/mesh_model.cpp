@@ -10,7 +10,7 @@
 #include "base/mutex_pool.h"
 #include "document/asset_base.h"
 #include "document/chunk.h"
-#include "document/mesh/detail/document_elements.h"
+#include "document/xml/elements.h"
 
 namespace omb {
 
@@ -562,7 +562,7 @@ MeshModel::Statistics MeshModel::statistics() const
 
 std::vector<std::string> MeshModel::bands() const { return bands_; }
 
-void MeshModel::setBands(const std::vector<std::string>& bands) { bands_ = mesh_detail::withoutAlphaBands(bands); }
+void MeshModel::setBands(const std::vector<std::string>& bands) { bands_ = withoutAlphaBands(bands); }
 
 void MeshModel::removeTextures(const std::set<int>& keys)
 {

@@ -18,10 +18,12 @@
 #include "base/xml/xml_element.h"
 #include "base/xml/xml_io.h"
 #include "document/frame.h"
-#include "document/mesh/detail/document_elements.h"
 #include "document/mesh/mesh_entry_codec.h"
 #include "document/mesh/mesh_model.h"
 #include "document/null_object.h"
+#include "document/xml/document_context.h"
+#include "document/xml/elements.h"
+#include "document/xml/value_elements.h"
 
 namespace omb {
 
@@ -59,8 +61,6 @@ bool parseBool(const std::string& text, bool fallback)
     const std::string t = toLower(text);
     return t == "true" || t == "yes" || t == "1";
 }
-
-const char* boolText(bool v) { return v ? "true" : "false"; }
 
 // A level-of-detail file lies beside the archive: its document names it by
 // a bare file name. Anything else (a folder part, an absolute path) could
@@ -120,7 +120,7 @@ void MeshModel::readDocument(const std::string& archivePath)
     zip.readFile("doc.xml", text);
     const XmlElementPtr root = parseXml(text);
     if (root->name() != "model") throw std::runtime_error("Invalid model document");
-    mesh_detail::checkProjectVersion(attributeText(*root, "version"));
+    checkProjectVersion(attributeText(*root, "version"));
 
     std::vector<const XmlElement*> textureElements;
     for (const XmlElement* child : static_cast<const XmlElement&>(*root).children()) {
@@ -162,7 +162,7 @@ void MeshModel::readDocument(const std::string& archivePath)
                 std::cout << "Warning: level of detail path ignored: " << lod << std::endl;
             }
         } else if (name == "meta") {
-            assignMeta(mesh_detail::readMetaData(child));
+            assignMeta(readMetaData(child));
         }
     }
     readModelParams(*root);
@@ -170,7 +170,7 @@ void MeshModel::readDocument(const std::string& archivePath)
     std::map<Model::TextureType, std::shared_ptr<Texture>> singlePageTextures;
     for (const XmlElement* element : textureElements) {
         Model::TextureType type = Model::DiffuseMap;
-        if (!mesh_detail::textureTypeFromName(attributeText(*element, "type"), type)) type = Model::DiffuseMap;
+        if (!textureTypeFromName(attributeText(*element, "type"), type)) type = Model::DiffuseMap;
         std::shared_ptr<Texture> texture;
         std::vector<const XmlElement*> pages;
         if (element->hasAttribute("path")) {
@@ -188,7 +188,7 @@ void MeshModel::readDocument(const std::string& archivePath)
             if (parseBool(attributeText(*element, "active"), false)) setActiveTexture(type, key);
             texture->setLabel(attributeText(*element, "label"));
             pages = element->findChildren("page");
-            if (const XmlElement* meta = element->findChild("meta")) texture->assignMeta(mesh_detail::readMetaData(meta));
+            if (const XmlElement* meta = element->findChild("meta")) texture->assignMeta(readMetaData(meta));
             readTextureParams(*element, texture);
         }
         for (const XmlElement* page : pages) {
@@ -215,7 +215,7 @@ void MeshModel::readModelParams(const XmlElement& element)
             dataTypeFromName(type->text(), code);
             dataType_ = code;
         }
-        if (const XmlElement* bands = params->findChild("bands")) bands_ = mesh_detail::readBandLabels(*bands);
+        if (const XmlElement* bands = params->findChild("bands")) readBandLabels(bands_, *bands);
         if (const XmlElement* color = params->findChild("color")) setOwnColor(parseColorRgba(color->text()));
     }
     if (const XmlElement* pages = element.findChild("pages")) {
@@ -231,9 +231,9 @@ void MeshModel::readModelParams(const XmlElement& element)
     }
     if (const XmlElement* block = element.findChild("block")) {
         std::vector<int32_t> index = blockIndex(), node = blockNode();
-        if (const XmlElement* region = block->findChild("region")) setRegion(mesh_detail::readRegion(region));
-        if (const XmlElement* e = block->findChild("index")) mesh_detail::parseIntList(e->text(), index);
-        if (const XmlElement* e = block->findChild("node")) mesh_detail::parseIntList(e->text(), node);
+        if (const XmlElement* region = block->findChild("region")) setRegion(readRegion(region));
+        if (const XmlElement* e = block->findChild("index")) parseIntList(e->text(), index);
+        if (const XmlElement* e = block->findChild("node")) parseIntList(e->text(), node);
         setBlock(index, node);
     }
 }
@@ -247,7 +247,11 @@ void MeshModel::readTextureParams(const XmlElement& element, const std::shared_p
         dataTypeFromName(type->text(), code);
         texture->setDataType(code);
     }
-    if (const XmlElement* bands = params->findChild("bands")) texture->setBands(mesh_detail::readBandLabels(*bands));
+    if (const XmlElement* bands = params->findChild("bands")) {
+        std::vector<std::string> labels;
+        readBandLabels(labels, *bands);
+        texture->setBands(labels);
+    }
 }
 
 MeshPtr MeshModel::readMesh(uint64_t size, uint64_t position, const ProgressCallback& progress) const
@@ -403,7 +407,7 @@ void MeshModel::writeArchive(const std::string& path, const ProgressCallback& pr
         if (version16) {
             container = texturesElement->addChild("texture");
             container->setAttribute("id", std::to_string(t->key()));
-            container->setAttribute("type", mesh_detail::textureTypeName(t->type()));
+            container->setAttribute("type", textureTypeToString(t->type()));
             container->setAttribute("active", std::string(boolText(activeKeyOfType(t->type()) == t->key())));
             if (const std::string label = t->label(); !label.empty()) container->setAttribute("label", label);
         }
@@ -416,7 +420,7 @@ void MeshModel::writeArchive(const std::string& path, const ProgressCallback& pr
         MetaData textureMeta = t->Object::meta();
         if (version16) {
             writeTextureParams(*container, *t);
-            mesh_detail::writeMetaData(*container, textureMeta);
+            writeMetaData(container, textureMeta);
         } else {
             meta.merge(textureMeta);
         }
@@ -427,7 +431,7 @@ void MeshModel::writeArchive(const std::string& path, const ProgressCallback& pr
         lodElement->setAttribute("dirty", std::string(boolText(isLodDirty())));
     }
     writeModelParams(*root);
-    mesh_detail::writeMetaData(*root, meta);
+    writeMetaData(root.get(), meta);
     zip.writeFile("doc.xml", writeXml(*root), true);
     zip.close();
 
@@ -477,21 +481,21 @@ void MeshModel::writeModelParams(XmlElement& element) const
             XmlElement* p = pages->addChild("page");
             p->setAttribute("id", std::to_string(page));
             XmlElement* s = p->addChild("scale");
-            s->setAttribute("x", mesh_detail::formatDouble17(scale.first));
-            s->setAttribute("y", mesh_detail::formatDouble17(scale.second));
+            s->setAttribute("x", formatDouble17(scale.first));
+            s->setAttribute("y", formatDouble17(scale.second));
         }
     }
     const ChunkRegion r = region();
     const std::vector<int32_t> index = blockIndex(), node = blockNode();
     if (!r.isEmpty() || !index.empty() || !node.empty()) {
         XmlElement* block = element.addChild("block");
-        if (!r.isEmpty()) mesh_detail::writeRegion(*block, r);
-        if (!index.empty()) block->addChild("index", Variant(mesh_detail::formatIntList(index)));
-        if (!node.empty()) block->addChild("node", Variant(mesh_detail::formatIntList(node)));
+        if (!r.isEmpty()) writeRegion(block, r);
+        if (!index.empty()) block->addChild("index", Variant(formatIntList(index)));
+        if (!node.empty()) block->addChild("node", Variant(formatIntList(node)));
     }
     XmlElement* params = element.addChild("params");
     params->addChild("dataType", Variant(dataTypeToString(dataType_)));
-    mesh_detail::writeBandLabels(bands_, *params->addChild("bands"));
+    writeBandLabels(bands_, *params->addChild("bands"));
     if (const auto color = ownColor())
         params->addChild("color", Variant(formatColorHex({(*color)[0], (*color)[1], (*color)[2], (*color)[3]})));
 }
@@ -502,7 +506,7 @@ void MeshModel::writeTextureParams(XmlElement& element, const Texture& texture) 
     if (texture.dataType() == DataTypeUndefined && bands.empty()) return;
     XmlElement* params = element.addChild("params");
     if (texture.dataType() != DataTypeUndefined) params->addChild("dataType", Variant(dataTypeToString(texture.dataType())));
-    if (!bands.empty()) mesh_detail::writeBandLabels(bands, *params->addChild("bands"));
+    if (!bands.empty()) writeBandLabels(bands, *params->addChild("bands"));
 }
 
 } // namespace omb

@@ -10,6 +10,7 @@
 #include "base/geom/oriented_box.h"
 #include "document/mesh/testing/mesh_fixtures.h"
 #include "document/null_object.h"
+#include "document/testing/temp_folder.h"
 
 using namespace omb;
 using omb::testing::makeCube;
@@ -34,7 +35,9 @@ any_image pattern(uint64_t w, uint64_t h, uint64_t c)
 
 std::string tiffInfo(const ImageBlob& b)
 {
-    const std::string path = ::testing::TempDir() + "/encoded_page.tif";
+    // A folder of this process: test runs of other builds share the temporary folder.
+    const omb::testing::TempFolder folder;
+    const std::string path = folder / "encoded_page.tif";
     std::ofstream(path, std::ios::binary) << blobToString(b);
     std::string out;
     omb::test::run("tiffinfo " + path, &out);

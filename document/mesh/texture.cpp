@@ -1,7 +1,7 @@
 #include "document/mesh/texture.h"
 
-#include "document/mesh/detail/document_elements.h"
 #include "document/mesh/mesh_model.h"
+#include "document/xml/elements.h"
 
 namespace omb {
 
@@ -29,7 +29,7 @@ std::vector<std::string> Texture::bands() const
 
 void Texture::setBands(const std::vector<std::string>& bands)
 {
-    std::vector<std::string> kept = mesh_detail::withoutAlphaBands(bands);
+    std::vector<std::string> kept = withoutAlphaBands(bands);
     std::lock_guard<std::mutex> lock(mutex());
     bands_ = std::move(kept);
 }

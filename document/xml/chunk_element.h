@@ -14,8 +14,15 @@
 namespace omb {
 
 class AssetBase;
+class Camera;
+class CameraBase;
 class Chunk;
 class Frame;
+class Sensor;
+struct CameraReference;
+struct MarkerProjection;
+struct MarkerReference;
+struct ScalebarReference;
 
 bool readChunk(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
 // basePath: the chunk archive's path; empty writes no frame paths.
@@ -51,6 +58,54 @@ bool readFrame(DocumentWriteContext& context, const XmlElement* element, const s
                const std::string& basePath);
 bool writeFrame(DocumentWriteContext& context, XmlElement* element, const std::shared_ptr<Frame>& frame,
                 const std::string& basePath);
+
+// The cameras of a frame document: photos, vignetting and metadata. Photo
+// paths are stored relative to the frame archive at framePath (unless the
+// workspace asks for absolute paths or cloud mode is on) and read back
+// against it. A child naming no camera of the frame fails with "Invalid camera id".
+std::vector<std::shared_ptr<Camera>> readFrameCameras(DocumentWriteContext& context, const XmlElement* element,
+                                                      const std::shared_ptr<Frame>& frame, const std::string& framePath);
+// The camera of a plane of a camera's rig: a negative plane is the camera
+// itself. Throws "Null sensor" for a plane asked of a camera without sensor.
+std::shared_ptr<Camera> planeCamera(const Frame& frame, int key, int plane);
+// The "fiducials" of a frame camera: projections of its sensor's fiducial
+// marks. Throws "Null sensor" when the camera has no sensor.
+void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& camera);
+// Nothing for a frame without cameras.
+XmlElement* writeFrameCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Frame>& frame,
+                              const std::string& framePath);
+
+// The attributes and children of one sensor (type, image size, properties,
+// calibrations, parameter masks, covariance, bands, vignetting, ...).
+void readSensorBody(DocumentWriteContext& context, const XmlElement& element, Sensor& sensor);
+void writeSensorBody(DocumentWriteContext& context, XmlElement& element, const Sensor& sensor);
+
+// One child of a "camera" element ("transform", "rotation_covariance",
+// "location_covariance", "calibration", "rolling_shutter", "orientation",
+// "meta") applied to the camera; false for a child of another name.
+bool readCameraChild(const XmlElement& child, CameraBase& camera);
+
+// The "reference" of a marker: location ("x", "y", "z" or "location"),
+// accuracy ("accuracy", "sxyz", "sxy", "sx", "sy", "sz") and "enabled".
+MarkerReference readMarkerReference(const XmlElement& element);
+XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& reference);
+
+// The attributes of a marker's "location": x, y, z, dx, dy, dz, size
+// (0 when absent), time, pinned (false) and valid (true).
+MarkerProjection readMarkerProjection(const XmlElement& location);
+
+// The "reference" of a camera: location ("x", "y", "z" or "location"),
+// rotation ("yaw", "pitch", "roll", "a", "b", "c" or "rotation"), their
+// accuracies (each kept only when all three are positive) and the enabled
+// flags. Written with the angle names of the chunk's reference angles
+// (yaw, pitch, roll for 1; a, b, c otherwise).
+CameraReference readCameraReference(const XmlElement& element);
+XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& reference, int referenceAngles);
+
+// The "reference" of a scale bar: distance "d" (taken when not negative),
+// "accuracy" (taken when positive) and "enabled".
+ScalebarReference readScalebarReference(const XmlElement& element);
+XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& reference);
 
 // The chunk-level object lists.
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk);

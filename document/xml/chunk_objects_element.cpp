@@ -15,6 +15,7 @@
 #include "document/marker_base.h"
 #include "document/sensor.h"
 #include "document/xml/chunk_element.h"
+#include "document/xml/calibration_elements.h"
 #include "document/xml/chunk_settings_elements.h"
 #include "document/xml/elements.h"
 
@@ -75,54 +76,273 @@ void writePartition(XmlElement& parent, const ComponentPartition& partition)
     for (const auto& child : partition.children) writePartition(*element, child);
 }
 
+
+bool allZero(const matrix3x3<double>& m)
+{
+    for (double v : m.m)
+        if (v != 0) return false; // a NaN counts as not zero
+    return true;
+}
+
 } // namespace
 
-// ---- sensors ----
+namespace {
 
-void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
+bool allPositive(const vector3<double>& v)
 {
-    if (!chunk || !context.includes(DocumentSection::Sensors)) return;
-    if (!element) {
-        const std::set<int> keys = chunk->sensorKeys(0);
-        if (!keys.empty()) chunk->removeSensors(keys);
-        return;
-    }
-    context.sensorKeys.clear();
-    const int nextId = intAttribute(*element, "next_id", -1);
-    if (nextId != -1) chunk->setNextSensorKey(nextId);
-    for (const XmlElement* e : element->findChildren("sensor")) {
-        const int id = requiredId(*e, "Missing sensor id");
-        auto sensor = chunk->sensor(id);
-        if (!sensor) sensor = chunk->addSensor(id, nullptr);
-        if (!sensor) throw std::runtime_error("Can't load sensor");
-        sensor->setLabel(e->attribute("label", std::string()));
-        PropertyMap properties;
-        readPropertyMap(*e, properties);
-        const auto film = properties.find("film");
-        sensor->setFilm(film != properties.end() && parseBoolText(film->second.toString()));
-        if (const XmlElement* m = e->findChild("meta")) sensor->assignMeta(readMetaData(m));
-        context.sensorKeys.insert(id);
-    }
-    const std::set<int> missing = missingKeys(chunk->sensorKeys(0), context.sensorKeys);
-    if (!missing.empty()) chunk->removeSensors(missing);
+    return v.x > 0 && v.y > 0 && v.z > 0;
 }
 
-XmlElement* writeSensors(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
+// Three accuracies in their shortest named form: one name for all three
+// when equal, else a name for the pair that is equal (the first two, or the
+// last two when lastPair), else one name each.
+struct AccuracyNames {
+    const char* each[3];
+    const char* pair;
+    bool lastPair;
+    const char* all;
+};
+
+const AccuracyNames kLocationAccuracyNames{{"sx", "sy", "sz"}, "sxy", false, "sxyz"};
+
+void writeAccuracies(XmlElement& e, const vector3<double>& a, const AccuracyNames& n)
 {
-    if (!chunk || !context.includes(DocumentSection::Sensors)) return nullptr;
-    const auto sensors = chunk->sensors(0);
-    if (sensors.empty()) return nullptr;
-    XmlElement* element = parent.addChild("sensors");
-    element->setAttribute("next_id", std::to_string(chunk->nextSensorKey()));
-    for (const auto& sensor : sensors) {
-        XmlElement* e = element->addChild("sensor");
-        e->setAttribute("id", std::to_string(sensor->key()));
-        e->setAttribute("label", sensor->label());
-        if (sensor->isFilm()) writePropertyNode(*e, "film", true);
-        writeMetaData(e, sensor->meta());
+    const double v[3] = {a.x, a.y, a.z};
+    if (a.x == a.y && a.y == a.z) {
+        e.setAttribute(n.all, formatDouble17(a.x));
+    } else if (!n.lastPair && a.x == a.y) {
+        e.setAttribute(n.pair, formatDouble17(a.x));
+        e.setAttribute(n.each[2], formatDouble17(a.z));
+    } else if (n.lastPair && a.y == a.z) {
+        e.setAttribute(n.each[0], formatDouble17(a.x));
+        e.setAttribute(n.pair, formatDouble17(a.y));
+    } else {
+        for (int i = 0; i < 3; ++i) e.setAttribute(n.each[i], formatDouble17(v[i]));
     }
-    return element;
 }
+
+} // namespace
+
+MarkerReference readMarkerReference(const XmlElement& e)
+{
+    MarkerReference r;
+    double xyz[3] = {0, 0, 0};
+    const char* axes[3] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i)
+        if (e.hasAttribute(axes[i])) {
+            xyz[i] = doubleAttribute(e, axes[i], 0);
+            r.locationSet = true;
+        }
+    if (e.hasAttribute("location")) r.locationSet = parseDoubles(e.attribute("location", std::string()), xyz, 3);
+    r.location = {xyz[0], xyz[1], xyz[2]};
+    vector3<double> a{0, 0, 0};
+    bool given = false;
+    for (const XmlAttribute& attribute : e.attributes()) {
+        const std::string& n = attribute.name;
+        const std::string& v = attribute.value;
+        if (n == "accuracy" || n == "sxyz") given = parseCompactTriple(v, a) || given;
+        else if (n == "sxy") a.x = a.y = Variant(v).toDouble(), given = true;
+        else if (n == "sx") a.x = Variant(v).toDouble(), given = true;
+        else if (n == "sy") a.y = Variant(v).toDouble(), given = true;
+        else if (n == "sz") a.z = Variant(v).toDouble(), given = true;
+    }
+    r.accuracy = a;
+    r.accuracySet = given && ((a.x > 0 && a.y > 0 && a.z > 0) || (a.x == 0 && a.y == 0 && a.z == 0));
+    r.enabled = boolAttribute(e, "enabled", true);
+    return r;
+}
+
+XmlElement* writeMarkerReference(XmlElement& parent, const MarkerReference& r)
+{
+    XmlElement* e = parent.addChild("reference");
+    e->setAttribute("x", formatDouble17(r.location.x));
+    e->setAttribute("y", formatDouble17(r.location.y));
+    e->setAttribute("z", formatDouble17(r.location.z));
+    if (r.accuracySet) writeAccuracies(*e, r.accuracy, kLocationAccuracyNames);
+    e->setAttribute("enabled", boolText(r.enabled));
+    return e;
+}
+
+ScalebarReference readScalebarReference(const XmlElement& e)
+{
+    ScalebarReference r;
+    if (e.hasAttribute("d")) {
+        const double d = doubleAttribute(e, "d", 0);
+        if (d >= 0) {
+            r.distance = d;
+            r.distanceSet = true;
+        }
+    }
+    if (e.hasAttribute("accuracy")) {
+        const double a = doubleAttribute(e, "accuracy", 0);
+        if (a > 0) {
+            r.accuracy = a;
+            r.accuracySet = true;
+        }
+    }
+    r.enabled = boolAttribute(e, "enabled", true);
+    return r;
+}
+
+XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& r)
+{
+    XmlElement* e = parent.addChild("reference");
+    e->setAttribute("d", formatDouble17(r.distance));
+    if (r.accuracySet) e->setAttribute("accuracy", formatDouble17(r.accuracy));
+    e->setAttribute("enabled", boolText(r.enabled));
+    return e;
+}
+
+namespace {
+
+// The reference as a document holds it: the y of a fiducial mark's
+// location has the opposite sign there.
+MarkerReference documentFormOf(MarkerReference r, int markerType)
+{
+    if (markerType == MarkerBase::Fiducial && r.locationSet) r.location.y = -r.location.y;
+    return r;
+}
+
+} // namespace
+
+CameraReference readCameraReference(const XmlElement& e)
+{
+    CameraReference r;
+    double location[3] = {0, 0, 0}, rotation[3] = {0, 0, 0};
+    const char* xyz[3] = {"x", "y", "z"};
+    const char* ypr[3] = {"yaw", "pitch", "roll"};
+    const char* abc[3] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        if (e.hasAttribute(xyz[i])) location[i] = doubleAttribute(e, xyz[i], 0), r.locationSet = true;
+        if (e.hasAttribute(ypr[i])) rotation[i] = doubleAttribute(e, ypr[i], 0), r.rotationSet = true;
+        if (e.hasAttribute(abc[i])) rotation[i] = doubleAttribute(e, abc[i], 0), r.rotationSet = true;
+    }
+    if (e.hasAttribute("location")) r.locationSet = parseDoubles(e.attribute("location", std::string()), location, 3);
+    if (e.hasAttribute("rotation")) r.rotationSet = parseDoubles(e.attribute("rotation", std::string()), rotation, 3);
+    r.location = {location[0], location[1], location[2]};
+    r.rotation = {rotation[0], rotation[1], rotation[2]};
+    vector3<double> la{0, 0, 0}, ra{0, 0, 0};
+    for (const XmlAttribute& attribute : e.attributes()) {
+        const std::string& n = attribute.name;
+        const double v = Variant(attribute.value).toDouble();
+        if (n == "accuracy" || n == "sxyz") parseCompactTriple(attribute.value, la);
+        else if (n == "sxy") la.x = la.y = v;
+        else if (n == "sx") la.x = v;
+        else if (n == "sy") la.y = v;
+        else if (n == "sz") la.z = v;
+        else if (n == "sypr" || n == "sabc") parseCompactTriple(attribute.value, ra);
+        else if (n == "spr") ra.y = ra.z = v;
+        else if (n == "sab") ra.x = ra.y = v;
+        else if (n == "syaw" || n == "sa") ra.x = v;
+        else if (n == "spitch" || n == "sb") ra.y = v;
+        else if (n == "sroll" || n == "sc") ra.z = v;
+    }
+    if (allPositive(la)) r.locationAccuracy = la, r.locationAccuracySet = true;
+    if (allPositive(ra)) r.rotationAccuracy = ra, r.rotationAccuracySet = true;
+    const bool enabled = boolAttribute(e, "enabled", true);
+    if (r.locationSet) r.enabled = enabled;
+    if (r.rotationSet) r.rotationEnabled = boolAttribute(e, "rotation_enabled", enabled);
+    return r;
+}
+
+XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& r, int referenceAngles)
+{
+    XmlElement* e = parent.addChild("reference");
+    const bool ypr = referenceAngles == 1;
+    if (r.locationSet) {
+        e->setAttribute("x", formatDouble17(r.location.x));
+        e->setAttribute("y", formatDouble17(r.location.y));
+        e->setAttribute("z", formatDouble17(r.location.z));
+    }
+    if (r.rotationSet) {
+        e->setAttribute(ypr ? "yaw" : "a", formatDouble17(r.rotation.x));
+        e->setAttribute(ypr ? "pitch" : "b", formatDouble17(r.rotation.y));
+        e->setAttribute(ypr ? "roll" : "c", formatDouble17(r.rotation.z));
+    }
+    static const AccuracyNames yprNames{{"syaw", "spitch", "sroll"}, "spr", true, "sypr"};
+    static const AccuracyNames abcNames{{"sa", "sb", "sc"}, "sab", false, "sabc"};
+    if (r.locationSet && r.locationAccuracySet) writeAccuracies(*e, r.locationAccuracy, kLocationAccuracyNames);
+    if (r.rotationSet && r.rotationAccuracySet) writeAccuracies(*e, r.rotationAccuracy, ypr ? yprNames : abcNames);
+    e->setAttribute("enabled", boolText(r.locationSet ? r.enabled : r.rotationEnabled));
+    if (r.locationSet && r.rotationSet && r.enabled != r.rotationEnabled)
+        e->setAttribute("rotation_enabled", boolText(r.rotationEnabled));
+    return e;
+}
+
+bool readCameraChild(const XmlElement& child, CameraBase& camera)
+{
+    const std::string& name = child.name();
+    if (name == "transform") {
+        camera.setTransform(readTransformMatrix(child));
+    } else if (name == "rotation_covariance" || name == "location_covariance") {
+        matrix3x3<double> m;
+        if (!parseDoubles(child.text(), m.m, 9)) return true;
+        if (name == "rotation_covariance") camera.setRotationCovariance(m);
+        else camera.setLocationCovariance(m);
+    } else if (name == "calibration") {
+        camera.setCalibration(readCalibration(&child));
+    } else if (name == "rolling_shutter") {
+        RollingShutter r;
+        if (const XmlElement* rotation = child.findChild("rotation")) {
+            matrix3x3<double> m = matrix3x3<double>::identity();
+            if (parseDoubles(rotation->text(), m.m, 9)) r.rotation = m;
+        }
+        if (const XmlElement* translation = child.findChild("translation")) {
+            double t[3] = {0, 0, 0};
+            if (parseDoubles(translation->text(), t, 3)) r.translation = {t[0], t[1], t[2]};
+        }
+        if (const auto sensor = camera.sensor()) sensor->setRollingShutterEnabled(true);
+        camera.setRollingShutter(r);
+    } else if (name == "orientation") {
+        camera.setOrientation(parseIntText(child.text(), 0));
+    } else if (name == "meta") {
+        camera.assignMeta(readMetaData(&child));
+    } else if (name == "reference") {
+        camera.setReference(readCameraReference(child));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void writeCameraChildren(const DocumentWriteContext& context, XmlElement& e, const CameraBase& camera)
+{
+    writeMetaData(&e, camera.meta());
+    if (camera.isMaster() && camera.isTransformSet()) {
+        writeTransformMatrix(e, camera.storedTransform());
+        if (const auto r = camera.rotationCovariance(); !allZero(r))
+            e.addChild("rotation_covariance", Variant(formatDoubles(r.m, 9)));
+        if (const auto l = camera.locationCovariance(); !allZero(l))
+            e.addChild("location_covariance", Variant(formatDoubles(l.m, 9)));
+    }
+    if (const auto sensor = camera.sensor()) {
+        if (sensor->type() == SensorTypeRpc) {
+            writeCalibration(&e, camera.calibration(), context.documentVersion);
+        } else {
+            const int32_t own = sensor->photoParams() & ~sensor->fixedParams();
+            if (own != 0 && camera.hasOwnCalibration()) {
+                Calibration c = camera.calibration();
+                c.copyParams(Calibration(c.type, c.width, c.height), ~own);
+                writeCalibration(&e, c, context.documentVersion);
+            }
+        }
+    }
+    if (const RollingShutter r = camera.rollingShutter(); !r.isZero()) {
+        XmlElement* rs = e.addChild("rolling_shutter");
+        rs->addChild("rotation", Variant(formatDoubles(r.rotation.m, 9)));
+        const double t[3] = {r.translation.x, r.translation.y, r.translation.z};
+        rs->addChild("translation", Variant(formatDoubles(t, 3)));
+    }
+    if (camera.orientation() != 0) e.addChild("orientation", Variant(std::to_string(camera.orientation())));
+    if (const CameraReference r = camera.reference(); r.locationSet || r.rotationSet) {
+        const auto chunk = camera.chunk();
+        writeCameraReference(e, r, chunk ? chunk->referenceAngles() : 1);
+    }
+}
+
+} // namespace
 
 // ---- components ----
 
@@ -226,7 +446,7 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
             camera->setEnabled(boolAttribute(*e, "enabled", true));
             camera->setType(e->attribute("type", std::string()) == "keyframe" ? CameraBase::Keyframe
                                                                              : CameraBase::Regular);
-            if (const XmlElement* m = e->findChild("meta")) camera->assignMeta(readMetaData(m));
+            for (const XmlElement* child : e->children()) readCameraChild(*child, *camera);
             camera->setGroup(group);
             context.cameraKeys.insert(id);
         }
@@ -255,7 +475,7 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
         if (!camera.label().empty()) e->setAttribute("label", camera.label());
         if (!camera.enabled()) e->setAttribute("enabled", std::string("false"));
         if (camera.type() == CameraBase::Keyframe) e->setAttribute("type", std::string("keyframe"));
-        writeMetaData(e, camera.meta());
+        writeCameraChildren(context, *e, camera);
     };
     for (const auto& group : groups) {
         XmlElement* g = element->addChild("group");
@@ -313,7 +533,11 @@ void readMarkers(DocumentWriteContext& context, const XmlElement* element, const
                 if (!sensor) throw std::runtime_error("Invalid marker.sensor_id: " + std::to_string(sensorId));
                 marker->setSensor(sensor);
             }
-            if (const XmlElement* m = e->findChild("meta")) marker->assignMeta(readMetaData(m));
+            for (const XmlElement* child : e->children()) {
+                if (child->name() == "meta") marker->assignMeta(readMetaData(child));
+                else if (child->name() == "reference")
+                    marker->setReference(documentFormOf(readMarkerReference(*child), marker->type()));
+            }
             marker->setGroup(group);
             context.markerKeys.insert(id);
         }
@@ -342,6 +566,8 @@ XmlElement* writeMarkers(DocumentWriteContext& context, XmlElement& parent, cons
         if (marker.type() == MarkerBase::Internal) e->setAttribute("type", std::string("internal"));
         if (const auto s = marker.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
         writeMetaData(e, marker.meta());
+        if (const MarkerReference r = marker.reference(); r.locationSet)
+            writeMarkerReference(*e, documentFormOf(r, marker.type()));
     };
     for (const auto& group : groups) {
         XmlElement* g = element->addChild("group");
@@ -403,7 +629,10 @@ void readScalebars(DocumentWriteContext& context, const XmlElement* element, con
             if (!scalebar) throw std::runtime_error("Can't load scalebar");
             scalebar->setLabel(e->attribute("label", std::string()));
             scalebar->setEnabled(boolAttribute(*e, "enabled", true));
-            if (const XmlElement* m = e->findChild("meta")) scalebar->assignMeta(readMetaData(m));
+            for (const XmlElement* child : e->children()) {
+                if (child->name() == "meta") scalebar->assignMeta(readMetaData(child));
+                else if (child->name() == "reference") scalebar->setReference(readScalebarReference(*child));
+            }
             scalebar->setGroup(group);
             context.scalebarKeys.insert(id);
         }
@@ -436,6 +665,7 @@ XmlElement* writeScalebars(DocumentWriteContext& context, XmlElement& parent, co
         if (!s.label().empty()) e->setAttribute("label", s.label());
         if (!s.enabled()) e->setAttribute("enabled", std::string("false"));
         writeMetaData(e, s.meta());
+        if (const ScalebarReference r = s.reference(); r.distanceSet) writeScalebarReference(*e, r);
     };
     for (const auto& group : groups) {
         XmlElement* g = element->addChild("group");
@@ -463,12 +693,25 @@ void readCameraTracks(DocumentWriteContext& context, const XmlElement* element, 
             auto track = chunk->cameraTrack(id);
             if (!track) track = chunk->addCameraTrack(id, nullptr);
             track->setLabel(e->attribute("label", std::string()));
-            std::vector<uint32_t> keys;
-            if (const XmlElement* k = e->findChild("keyframes"))
-                for (const std::string& piece : splitString(k->text(), " ", false))
-                    keys.push_back(static_cast<uint32_t>(Variant(piece).toUInt()));
-            track->setKeyframeKeys(keys);
-            if (const XmlElement* m = e->findChild("meta")) track->assignMeta(readMetaData(m));
+            CameraTrack::Settings settings = track->settings();
+            for (const XmlElement* child : e->children()) {
+                const std::string& name = child->name();
+                if (name == "duration") settings.duration = Variant(child->text()).toDouble();
+                else if (name == "field_of_view") settings.fieldOfView = Variant(child->text()).toDouble();
+                else if (name == "loop") settings.loop = parseBoolText(child->text());
+                else if (name == "interpolation") {
+                    if (child->text() == "bilinear") settings.interpolation = 0;
+                    else if (child->text() == "bspline") settings.interpolation = 1;
+                } else if (name == "keyframe_ids") {
+                    std::vector<uint32_t> keys;
+                    for (const std::string& piece : splitString(child->text(), " ", false))
+                        keys.push_back(static_cast<uint32_t>(Variant(piece).toUInt()));
+                    track->setKeyframeKeys(keys);
+                } else if (name == "meta") {
+                    track->assignMeta(readMetaData(child));
+                }
+            }
+            track->setSettings(settings);
             read.insert(id);
         }
         const int activeId = intAttribute(*element, "active_id", -1);
@@ -493,9 +736,14 @@ XmlElement* writeCameraTracks(DocumentWriteContext& context, XmlElement& parent,
         XmlElement* e = element->addChild("camera_track");
         e->setAttribute("id", std::to_string(track->key()));
         if (!track->label().empty()) e->setAttribute("label", track->label());
+        const CameraTrack::Settings settings = track->settings();
+        e->addChild("duration", Variant(formatDouble17(settings.duration)));
+        if (settings.fieldOfView != 0) e->addChild("field_of_view", Variant(formatDouble17(settings.fieldOfView)));
+        if (settings.loop) e->addChild("loop", Variant(std::string("true")));
+        e->addChild("interpolation", Variant(std::string(settings.interpolation == 1 ? "bspline" : "bilinear")));
         std::string keys;
         for (uint32_t k : track->keyframeKeys()) keys += (keys.empty() ? "" : " ") + std::to_string(k);
-        if (!keys.empty()) e->addChild("keyframes")->setText(Variant(keys));
+        if (!keys.empty()) e->addChild("keyframe_ids")->setText(Variant(keys));
         writeMetaData(e, track->meta());
     }
     return element;

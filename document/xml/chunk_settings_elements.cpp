@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "document/chunk.h"
+#include "document/xml/value_elements.h"
 
 namespace omb {
 
@@ -108,8 +109,8 @@ void readChunkSettingsElement(const XmlElement& element, Chunk& chunk)
     withProperty(map, "image_brightness", [&](const Variant& v) { chunk.setImageBrightness(number(v)); });
     withProperty(map, "image_contrast", [&](const Variant& v) { chunk.setImageContrast(number(v)); });
     readAccuracySettings(map, chunk);
-    // "cir_calibration" and "color_transform" have no counterpart in the
-    // chunk's record yet; they are left in the document untouched.
+    if (const XmlElement* transform = element.findChild("color_transform"))
+        chunk.setColorTransform(readColorTransform(*transform));
 }
 
 void writeAccuracySettings(XmlElement& settings, const Chunk& chunk)
@@ -159,6 +160,7 @@ XmlElement* writeChunkSettingsElement(XmlElement& parent, const Chunk& chunk, co
     if (chunk.imageBrightness() != 1.0) writePropertyNode(*settings, "image_brightness", chunk.imageBrightness());
     if (chunk.imageContrast() != 1.0) writePropertyNode(*settings, "image_contrast", chunk.imageContrast());
     writeAccuracySettings(*settings, chunk);
+    if (const auto transform = chunk.colorTransform()) writeColorTransform(*settings, *transform);
     return settings;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include "base/xml/xml_io.h"
 #include "document/chunk.h"
 #include "document/xml/chunk_settings_elements.h"
@@ -160,6 +163,28 @@ TEST(DocumentElements, CompactTriplesAndAccuracies)
     readChunkSettingsElement(*s3, *other);
     EXPECT_EQ(other->accuracy(), chunk->accuracy());
     EXPECT_EQ(other->primaryChannel(), 2);
+}
+
+TEST(DocumentElements, NumberLists)
+{
+    double v[4] = {9, 9, 9, 9};
+    EXPECT_TRUE(parseDoubles(formatDoubles(std::array<double, 4>{1.5, NAN, -INFINITY, 0.1}.data(), 4), v, 4));
+    EXPECT_EQ(v[0], 1.5);
+    EXPECT_TRUE(std::isnan(v[1]));
+    EXPECT_EQ(v[2], -INFINITY);
+    EXPECT_EQ(v[3], 0.1);
+    double w[3] = {9, 9, 9};
+    EXPECT_FALSE(parseDoubles(" 1 +2x 3", w, 3));
+    EXPECT_EQ(w[1], 2);
+    EXPECT_EQ(w[2], 9);
+    EXPECT_FALSE(parseDoubles("1 1e999 2", w, 3));
+    EXPECT_EQ(parseDoubleList("\t4 5\n6 seven 8"), (std::vector<double>{4, 5, 6}));
+    EXPECT_TRUE(parseDoubleList("").empty());
+    std::vector<int32_t> ints{7};
+    parseIntList("1 -2 x 3", ints);
+    EXPECT_EQ(ints, (std::vector<int32_t>{7, 1, -2}));
+    EXPECT_EQ(formatIntList({1, -2}), "1 -2");
+    EXPECT_EQ(withoutAlphaBands({"R", "ALPHA", "alpha", "nir"}), (std::vector<std::string>{"R", "nir"}));
 }
 
 TEST(DocumentElements, PathsInsideTheProject)

@@ -1,5 +1,6 @@
 #include "document/xml/elements.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/fs/path.h"
+#include "base/text.h"
 #include "crs/coordinate_system.h"
 
 namespace omb {
@@ -26,9 +28,6 @@ std::string printfClassic(const char* format, double value)
         if (c == ',') c = '.';
     return out;
 }
-
-const char* const kTextureTypeNames[] = {"diffuse",           "normals",  "occlusion", "delighting/shadow",
-                                         "delighting/material", "displacement"};
 
 } // namespace
 
@@ -52,16 +51,54 @@ std::string formatDoubles(const double* values, size_t count)
     return out;
 }
 
+namespace {
+
+// Reads numbers separated by white space in the classic form, including
+// the "nan" and "inf" texts the writers give for such values. Stops at the
+// first text that does not start with a number (a number followed directly
+// by other text is taken, and ends the list). Calls take(value) per number
+// until it returns false; returns whether the end of the text was reached
+// without an unreadable piece.
+template <class Take>
+bool forEachNumber(const std::string& text, Take take)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) ++p;
+        if (p == end) return true;
+        const char* start = p;
+        if (*start == '+' && start + 1 < end && *(start + 1) != '-') ++start;
+        double v = 0;
+        const auto r = std::from_chars(start, end, v);
+        if (r.ec != std::errc()) return false; // not a number, or out of range
+        if (!take(v)) return true;
+        p = r.ptr;
+        if (p < end && !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) return false;
+    }
+}
+
+} // namespace
+
 bool parseDoubles(const std::string& text, double* values, size_t count)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    for (size_t i = 0; i < count; ++i) {
-        double v;
-        if (!(in >> v)) return false;
-        values[i] = v;
-    }
-    return true;
+    size_t n = 0;
+    if (count == 0) return true;
+    forEachNumber(text, [&](double v) {
+        values[n++] = v;
+        return n < count;
+    });
+    return n == count;
+}
+
+std::vector<double> parseDoubleList(const std::string& text)
+{
+    std::vector<double> values;
+    forEachNumber(text, [&](double v) {
+        values.push_back(v);
+        return true;
+    });
+    return values;
 }
 
 int32_t parseIntText(const std::string& text, int32_t fallback)
@@ -214,6 +251,32 @@ void writeBandLabels(const std::vector<std::string>& labels, XmlElement& parent)
     }
 }
 
+std::vector<std::string> withoutAlphaBands(std::vector<std::string> bands)
+{
+    std::erase_if(bands, [](const std::string& name) { return toLower(name) == "alpha"; });
+    return bands;
+}
+
+// ---- integer lists ----
+
+void parseIntList(const std::string& text, std::vector<int32_t>& out)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    int32_t v;
+    while (in >> v) out.push_back(v);
+}
+
+std::string formatIntList(const std::vector<int32_t>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) text += ' ';
+        text += std::to_string(values[i]);
+    }
+    return text;
+}
+
 // ---- region and matrices ----
 
 namespace {
@@ -274,24 +337,6 @@ XmlElement* writeTransformMatrix(XmlElement& parent, const matrix4x4<double>& m)
     XmlElement* element = parent.addChild("transform");
     element->setText(Variant(formatDoubles(m.m, 16)));
     return element;
-}
-
-// ---- texture types ----
-
-std::string textureTypeName(int type)
-{
-    if (type < 0 || type > 5) return std::string();
-    return kTextureTypeNames[type];
-}
-
-bool textureTypeFromName(const std::string& name, int& type)
-{
-    for (int i = 0; i < 6; ++i)
-        if (name == kTextureTypeNames[i]) {
-            type = i;
-            return true;
-        }
-    return false;
 }
 
 // ---- coordinate systems ----

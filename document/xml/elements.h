@@ -1,7 +1,7 @@
 #pragma once
 // The small element forms shared by every doc.xml of the program: metadata
 // ("meta" with "property" children), typed property nodes, band labels,
-// regions, matrices, number lists and texture type names, and the check that
+// regions, matrices, number lists, and the check that
 // keeps paths read from a document inside the project's folder.
 
 #include <cstdint>
@@ -28,9 +28,12 @@ std::string formatDouble17(double value);
 std::string formatFloat9(float value);
 // Values separated by one blank, each as formatDouble17.
 std::string formatDoubles(const double* values, size_t count);
-// Reads count whitespace-separated numbers into values; false when fewer
-// could be read (the ones read stay stored).
+// Reads count whitespace-separated numbers (the "nan" and "inf" texts the
+// writers give included) into values; false when fewer could be read (the
+// ones read stay stored).
 bool parseDoubles(const std::string& text, double* values, size_t count);
+// As many whitespace-separated numbers as parse, up to the first other text.
+std::vector<double> parseDoubleList(const std::string& text);
 // Leading decimal integer with optional sign; fallback when there is none.
 int32_t parseIntText(const std::string& text, int32_t fallback);
 // "true", "yes" and "1" are true; everything else false.
@@ -64,6 +67,14 @@ void readPropertyMap(const XmlElement& element, PropertyMap& map);
 void readBandLabels(std::vector<std::string>& labels, const XmlElement& element);
 // One "band" per label, with "label" only when it is not empty.
 void writeBandLabels(const std::vector<std::string>& labels, XmlElement& parent);
+// The band list without the names equal to "alpha" in any letter case.
+std::vector<std::string> withoutAlphaBands(std::vector<std::string> bands);
+
+// Whitespace-separated decimal integers appended to out, up to the first
+// text that is not one.
+void parseIntList(const std::string& text, std::vector<int32_t>& out);
+// The integers in decimal, separated by one blank.
+std::string formatIntList(const std::vector<int32_t>& values);
 
 // "region": "center", "size" and "R" (the rotation's unit columns, column by column).
 ChunkRegion readRegion(const XmlElement* element);
@@ -71,12 +82,6 @@ XmlElement* writeRegion(XmlElement* parent, const ChunkRegion& region);
 // "transform" whose text holds 16 numbers row by row; all zero when unreadable.
 matrix4x4<double> readTransformMatrix(const XmlElement& element);
 XmlElement* writeTransformMatrix(XmlElement& parent, const matrix4x4<double>& m);
-
-// 0 "diffuse", 1 "normals", 2 "occlusion", 3 "delighting/shadow",
-// 4 "delighting/material", 5 "displacement"; empty for any other code.
-std::string textureTypeName(int type);
-// Sets the code for one of those names; false (code unchanged) otherwise.
-bool textureTypeFromName(const std::string& name, int& type);
 
 // The global system a chunk uses when its document stores none.
 CoordinateSystem defaultGlobalCrs(const CoordinateSystem& crs);

@@ -1,6 +1,8 @@
 // The "frame" element: frame cameras and markers, and the paths of the
 // frame's asset archives, from which the asset objects are built.
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "base/fs/relative_path.h"
@@ -71,21 +73,13 @@ void readFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& f
                 if (!frame->camera(cameraId)) throw std::runtime_error("Invalid camera id");
                 key = {6, cameraId};
             }
-            MarkerProjection p;
-            auto f = [&](const char* name) { return static_cast<float>(doubleAttribute(*l, name, 0)); };
-            p.x = f("x");
-            p.y = f("y");
-            p.z = f("z");
-            p.dx = f("dx");
-            p.dy = f("dy");
-            p.dz = f("dz");
-            p.size = f("size");
-            p.time = doubleAttribute(*l, "time", 0);
-            p.pinned = boolAttribute(*l, "pinned", false);
-            p.valid = boolAttribute(*l, "valid", true);
-            marker->setProjection(key, p);
+            marker->setProjection(key, readMarkerProjection(*l));
         }
         if (const XmlElement* meta = m->findChild("meta")) marker->assignMeta(readMetaData(meta));
+        for (const XmlElement* c : m->findChildren("position_covariance")) {
+            matrix3x3<double> covariance;
+            if (parseDoubles(c->text(), covariance.m, 9)) marker->setPositionCovariance(covariance);
+        }
     }
 }
 
@@ -118,10 +112,30 @@ void writeFrameMarkers(XmlElement& parent, const std::shared_ptr<Frame>& frame)
             }
         }
         writeMetaData(m, marker->meta());
+        const matrix3x3<double> covariance = marker->positionCovariance();
+        if (std::any_of(std::begin(covariance.m), std::end(covariance.m), [](double v) { return v != 0; }))
+            m->addChild("position_covariance", Variant(formatDoubles(covariance.m, 9)));
     }
 }
 
 } // namespace
+
+MarkerProjection readMarkerProjection(const XmlElement& l)
+{
+    MarkerProjection p;
+    auto f = [&](const char* name) { return static_cast<float>(doubleAttribute(l, name, 0)); };
+    p.x = f("x");
+    p.y = f("y");
+    p.z = f("z");
+    p.dx = f("dx");
+    p.dy = f("dy");
+    p.dz = f("dz");
+    p.size = f("size");
+    p.time = doubleAttribute(l, "time", 0);
+    p.pinned = boolAttribute(l, "pinned", false);
+    p.valid = boolAttribute(l, "valid", true);
+    return p;
+}
 
 bool readFrame(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Frame>& frame,
                const std::string& basePath)
@@ -131,6 +145,10 @@ bool readFrame(DocumentWriteContext& context, const XmlElement* element, const s
     if (!chunk) return false;
     std::string shapesPath, contoursPath;
     for (const XmlElement* child : element->children()) {
+        if (child->name() == "cameras") {
+            readFrameCameras(context, child, frame, basePath);
+            continue;
+        }
         if (child->name() == "markers") {
             if (context.includes(DocumentSection::Markers)) readFrameMarkers(*child, frame);
             continue;
@@ -176,6 +194,7 @@ bool writeFrame(DocumentWriteContext& context, XmlElement* element, const std::s
     for (const auto& marker : frame->markers(0))
         for (const auto& key : marker->projectionKeys()) timed = timed || marker->projection(key).time != 0;
     if (timed) context.requireVersion({2, 3, 0});
+    writeFrameCameras(context, *element, frame, basePath);
     if (context.includes(DocumentSection::Markers)) writeFrameMarkers(*element, frame);
     auto relative = [&](const std::string& path) { return makeRelativePath(path, basePath, false); };
     for (const AssetPathKind& k : kAssetPaths) {

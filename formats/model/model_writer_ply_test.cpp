@@ -162,6 +162,7 @@ TEST(ModelWriterPLY, AssimpReadsOurFiles)
         std::string info;
         ASSERT_EQ(testing::runCommand("assimp info '" + path + "'", info), 0) << info;
         EXPECT_EQ(testing::assimpCount(info, "Faces"), 12) << info;
+        EXPECT_EQ(testing::assimpCount(info, "Vertices"), 8) << info;
     }
 }
 

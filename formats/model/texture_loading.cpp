@@ -1,12 +1,13 @@
 #include "formats/model/texture_loading.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <numeric>
 #include <stdexcept>
 
 #include "base/fs/path.h"
@@ -86,22 +87,63 @@ void loadTextureFromArchive(Model& model, int type, uint64_t page, ZipReader& ar
     model.setTextureImage(page, blobFromString(bytes), Model::TextureType(type));
 }
 
+namespace {
+
+// An unsigned key in the order of the float: -0 and +0 share a key, NaN
+// sorts after every number. A comparison of the floats themselves is no
+// ordering once NaN occurs, and sorting by one is undefined.
+uint32_t floatOrderKey(float f)
+{
+    if (std::isnan(f)) return UINT32_MAX;
+    if (f == 0.0f) f = 0.0f;
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+struct KeyedIndex {
+    uint64_t key;
+    uint32_t index;
+};
+
+// Stable least-significant-digit radix sort by key, 16 bits a pass; a pass
+// whose digit is the same for every item is skipped.
+void radixSortByKey(std::vector<KeyedIndex>& items)
+{
+    std::vector<KeyedIndex> scratch(items.size());
+    std::vector<size_t> counts(size_t(1) << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const KeyedIndex& k : items) ++counts[(k.key >> shift) & 0xFFFF];
+        if (counts[(items.front().key >> shift) & 0xFFFF] == items.size()) continue;
+        size_t at = 0;
+        for (size_t& c : counts) {
+            const size_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const KeyedIndex& k : items) scratch[counts[(k.key >> shift) & 0xFFFF]++] = k;
+        items.swap(scratch);
+    }
+}
+
+} // namespace
+
 void mergeDuplicateTexCoords(Mesh& mesh)
 {
     if (mesh.texFaces.empty() || mesh.texCoords.empty()) return;
     const std::vector<vector2<float>>& tc = mesh.texCoords;
-    std::vector<uint32_t> order(tc.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return tc[a].x < tc[b].x || (tc[a].x == tc[b].x && tc[a].y < tc[b].y);
-    });
+    std::vector<KeyedIndex> order(tc.size());
+    for (size_t i = 0; i < tc.size(); ++i)
+        order[i] = {uint64_t(floatOrderKey(tc[i].x)) << 32 | floatOrderKey(tc[i].y), uint32_t(i)};
+    radixSortByKey(order);
     std::vector<uint32_t> remap(tc.size());
     std::vector<vector2<float>> merged;
     merged.reserve(tc.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        const vector2<float>& c = tc[order[k]];
+    for (const KeyedIndex& k : order) {
+        const vector2<float>& c = tc[k.index];
+        // NaN equals nothing, so it never joins an entry.
         if (merged.empty() || !(merged.back().x == c.x && merged.back().y == c.y)) merged.push_back(c);
-        remap[order[k]] = uint32_t(merged.size() - 1);
+        remap[k.index] = uint32_t(merged.size() - 1);
     }
     for (MeshTexFace& f : mesh.texFaces)
         for (int k = 0; k < 3; ++k)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <random>
 
 #include "base/fs/path.h"
 #include "document/mesh/mesh.h"
@@ -52,6 +55,55 @@ TEST(TextureLoading, MergeDuplicateTexCoords)
     mergeDuplicateTexCoords(m);
     EXPECT_EQ(m.texCoords, (std::vector<vector2<float>>{{0.1f, 0.9f}, {0.5f, 0.5f}}));
     EXPECT_EQ(m.texFaces[0], (MeshTexFace{{1, 0, 1}, 3}));
+}
+
+// Many coordinates over a few values, signed zeros and infinities included:
+// the merged list is the sorted distinct values, and every corner keeps its
+// coordinate.
+TEST(TextureLoading, MergeDuplicateTexCoordsAtScale)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {-inf, -2.5f, -0.0f, 0.0f, 1e-30f, 0.25f, 0.5f, 1.0f, 3e5f, inf};
+    std::mt19937 random(3);
+    Mesh m;
+    for (uint32_t i = 0; i < 30000; ++i) {
+        m.texCoords.push_back({values[random() % 10], values[random() % 10]});
+        if (i % 3 == 2) m.texFaces.push_back({{i - 2, i - 1, i}, int32_t(i % 5)});
+    }
+    const Mesh before = m;
+    mergeDuplicateTexCoords(m);
+    auto less = [](const vector2<float>& a, const vector2<float>& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    for (size_t i = 1; i < m.texCoords.size(); ++i) EXPECT_TRUE(less(m.texCoords[i - 1], m.texCoords[i])) << i;
+    EXPECT_EQ(m.texCoords.size(), 81u);  // nine distinct values in each coordinate (the zeros are equal)
+    for (size_t f = 0; f < m.texFaces.size(); ++f) {
+        EXPECT_EQ(m.texFaces[f].page, before.texFaces[f].page);
+        for (int k = 0; k < 3; ++k) {
+            const vector2<float>& was = before.texCoords[before.texFaces[f].t[k]];
+            const vector2<float>& now = m.texCoords[m.texFaces[f].t[k]];
+            EXPECT_TRUE(was.x == now.x && was.y == now.y) << f;
+        }
+    }
+}
+
+// NaN coordinates (from a damaged file) sort after the numbers and never
+// merge; the rest merge as usual.
+TEST(TextureLoading, MergeDuplicateTexCoordsWithNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Mesh m;
+    m.texCoords = {{nan, 0.0f}, {0.5f, 0.5f}, {nan, 0.0f}, {0.5f, 0.5f}, {0.1f, nan}, {0.1f, 0.2f}};
+    m.texFaces = {{{0, 1, 2}, 0}, {{3, 4, 5}, 0}};
+    mergeDuplicateTexCoords(m);
+    ASSERT_EQ(m.texCoords.size(), 5u);
+    EXPECT_EQ(m.texCoords[0], (vector2<float>{0.1f, 0.2f}));
+    EXPECT_TRUE(std::isnan(m.texCoords[1].y));
+    EXPECT_EQ(m.texCoords[2], (vector2<float>{0.5f, 0.5f}));
+    EXPECT_TRUE(std::isnan(m.texCoords[3].x) && std::isnan(m.texCoords[4].x));
+    EXPECT_EQ(m.texFaces[0].t[1], 2u);
+    EXPECT_EQ(m.texFaces[1].t[0], 2u);
+    EXPECT_NE(m.texFaces[0].t[0], m.texFaces[0].t[2]);
+    EXPECT_EQ(m.texFaces[1].t[1], 1u);
+    EXPECT_EQ(m.texFaces[1].t[2], 0u);
 }
 
 TEST(TextureLoading, UdimLayout)

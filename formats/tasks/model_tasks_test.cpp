@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "base/errors.h"
@@ -44,6 +45,19 @@ std::shared_ptr<Chunk> chunkWithFrames(int frames)
     return chunk;
 }
 
+// What the run writes to standard output.
+std::string logOf(const std::function<void()>& f)
+{
+    ::testing::internal::CaptureStdout();
+    try {
+        f();
+    } catch (...) {
+        ::testing::internal::GetCapturedStdout();
+        throw;
+    }
+    return ::testing::internal::GetCapturedStdout();
+}
+
 std::string errorOf(const std::function<void()>& f)
 {
     try {
@@ -60,9 +74,7 @@ TEST(ModelTasks, ImportPlacesTheModelUnderANewLabelledRecord)
     const std::string path = writeCube(dir, "site.part1.obj");
     auto chunk = chunkWithFrames(1);
     TaskImportModel task(importModelParamsForPath(path));
-    ::testing::internal::CaptureStdout();
-    task.runChunk(chunk, ProgressCallback());
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logOf([&] { task.runChunk(chunk, ProgressCallback()); });
     EXPECT_NE(log.find("Faces: 12\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Texture: 16 x 16, 3 bands, uint8\n"), std::string::npos) << log;
 
@@ -113,9 +125,7 @@ TEST(ModelTasks, ImportErrorsNameTheProblem)
 
     TaskImportModel upper(importModelParamsForPath(dir / "C.OBJ"));
     std::filesystem::copy_file(dir / "c.obj", dir / "C.OBJ");
-    ::testing::internal::CaptureStdout();
-    upper.runChunk(chunk, ProgressCallback());
-    ::testing::internal::GetCapturedStdout();
+    logOf([&] { upper.runChunk(chunk, ProgressCallback()); });
     EXPECT_EQ(chunk->modelAssets().size(), 1u);
     EXPECT_THROW(upper.runChunk(nullptr, ProgressCallback()), null_chunk);
     EXPECT_THROW(upper.runChunk(makeChunk(), ProgressCallback()), null_frame);
@@ -129,12 +139,28 @@ TEST(ModelTasks, ImportPerFrameSkipsEmptyEntriesAndMissingFrames)
     TaskImportModelParams params;
     params.frame_paths = {path, "", path};
     TaskImportModel task(params);
-    ::testing::internal::CaptureStdout();
-    task.runChunk(chunk, ProgressCallback());
-    ::testing::internal::GetCapturedStdout();
+    logOf([&] { task.runChunk(chunk, ProgressCallback()); });
     const auto frames = chunk->frames();
     EXPECT_EQ(frames[0]->assets(MeshModel::kTypeIndex, 0).size(), 1u);
     EXPECT_EQ(frames[1]->assets(MeshModel::kTypeIndex, 0).size(), 0u);
+}
+
+TEST(ModelTasks, ImportLogsThePageCountOfSeveralPages)
+{
+    TempFolder dir;
+    auto cube = testing::makeCube(3);
+    for (uint64_t page = 0; page < 3; ++page)
+        cube->setTextureImage(page, testing::makePage(ImageFormatPNG, int(page), 8, 4), Model::DiffuseMap);
+    ModelWriterOBJ w;
+    w.textureFormat = ImageFormatPNG;
+    ASSERT_TRUE(w.writeFile(*cube, dir / "p.obj", ProgressCallback()));
+    auto chunk = chunkWithFrames(1);
+    TaskImportModelParams params = importModelParamsForPath(dir / "p.obj");
+    params.replace_asset = true; // without an active model: a new record, as without the flag
+    TaskImportModel task(params);
+    const std::string log = logOf([&] { task.runChunk(chunk, ProgressCallback()); });
+    EXPECT_NE(log.find("Texture: 8 x 4 x 3, 3 bands, uint8\n"), std::string::npos) << log;
+    EXPECT_EQ(chunk->modelAssets().size(), 1u);
 }
 
 // Imports the cube and labels its record.
@@ -143,9 +169,7 @@ std::shared_ptr<Chunk> importedCube(const TempFolder& dir, const std::string& la
     const std::string path = writeCube(dir, "in.obj");
     auto chunk = chunkWithFrames(1);
     TaskImportModel task(importModelParamsForPath(path));
-    ::testing::internal::CaptureStdout();
-    task.runChunk(chunk, ProgressCallback());
-    ::testing::internal::GetCapturedStdout();
+    logOf([&] { task.runChunk(chunk, ProgressCallback()); });
     chunk->activeModelAsset()->setLabel(label);
     return chunk;
 }
@@ -160,9 +184,7 @@ TEST(ModelTasks, ExportWritesModelTexturesAndWorldFile)
     params.shift = {100, 200, 0};
     params.save_world = true;
     TaskExportModel task(params);
-    ::testing::internal::CaptureStdout();
-    task.runFrame(chunk->activeFrame(), ProgressCallback());
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logOf([&] { task.runFrame(chunk->activeFrame(), ProgressCallback()); });
     EXPECT_NE(log.find("model size: 12 faces, "), std::string::npos) << log;
     EXPECT_NE(log.find("texture: 16 x 16 x 1, 3 bands, uint8"), std::string::npos) << log;
 
@@ -186,8 +208,7 @@ TEST(ModelTasks, GlbRoundTripKeepsThePlacement)
     params.path = dir / "cube.glb";
     params.texture_format = ImageFormatPNG;
     TaskExportModel exportTask(params);
-    ::testing::internal::CaptureStdout();
-    exportTask.runFrame(chunk->activeFrame(), ProgressCallback());
+    logOf([&] { exportTask.runFrame(chunk->activeFrame(), ProgressCallback()); });
 
     Model raw;
     ASSERT_TRUE(createModelReader(int(ModelFormat::ModelFormatGLTF))->read(raw, dir / "cube.glb", ProgressCallback()));
@@ -198,8 +219,7 @@ TEST(ModelTasks, GlbRoundTripKeepsThePlacement)
 
     auto again = chunkWithFrames(1);
     TaskImportModel importTask(importModelParamsForPath(dir / "cube.glb"));
-    importTask.runChunk(again, ProgressCallback());
-    ::testing::internal::GetCapturedStdout();
+    logOf([&] { importTask.runChunk(again, ProgressCallback()); });
     const auto model = std::dynamic_pointer_cast<MeshModel>(again->activeFrame()->activeAsset(MeshModel::kTypeIndex));
     ASSERT_TRUE(model);
     const bbox3<float> box = model->model()->boundingBox();
@@ -228,9 +248,7 @@ TEST(ModelTasks, ExportLabelsNeverLeaveTheChosenFolder)
         params.path = dir / "out/sub/{asset}.obj";
         params.save_texture = false;
         TaskExportModel task(params);
-        ::testing::internal::CaptureStdout();
-        task.runFrame(chunk->activeFrame(), ProgressCallback());
-        ::testing::internal::GetCapturedStdout();
+        logOf([&] { task.runFrame(chunk->activeFrame(), ProgressCallback()); });
         EXPECT_TRUE(std::filesystem::exists(dir / ("out/sub/" + c.file))) << c.label;
         size_t files = 0;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))

@@ -20,8 +20,11 @@
 #include "document/camera_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
+#include "document/frame_objects.h"
+#include "document/image_settings.h"
 #include "document/mesh/mesh_model.h"
 #include "document/mesh/texture.h"
+#include "document/sensor.h"
 #include "document/testing/project_fixtures.h"
 #include "document/testing/temp_folder.h"
 #include "document/workspace/workspace.h"
@@ -472,9 +475,11 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
         EXPECT_EQ(canonicalDoc(pa, folder / "x.xml"), canonicalDoc(pb, folder / "y.xml"));
         EXPECT_EQ(std::system(("unzip -tq '" + pa + "' >/dev/null").c_str()), 0);
     }
-    for (const auto& e : fs::recursive_directory_iterator(folder / "b.files"))
-        if (e.path().extension() == ".zip")
+    for (const auto& e : fs::recursive_directory_iterator(folder / "b.files")) {
+        if (e.path().extension() == ".zip") {
             EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
+        }
+    }
     // Through a single-file archive and back into a folder.
     EXPECT_TRUE(firstModel(loadProject(b))->texture(Model::DelightingShadowMap)) << "b";
     saveProject(loadProject(b), c);
@@ -486,6 +491,69 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
     EXPECT_TRUE(model->texture(Model::DelightingShadowMap));
     EXPECT_EQ(canonicalDoc(folder / "a.files/project.zip", folder / "x.xml"),
               canonicalDoc(folder / "d.files/project.zip", folder / "y.xml"));
+}
+
+TEST_F(ProjectArchive, FolderProjectCarriesSensorsCamerasPhotosAndColourTransform)
+{
+    if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint is needed (package libxml2-utils)";
+    auto workspace = testing::makeProject();
+    auto chunk = workspace->loadedChunks().front();
+    auto sensor = chunk->addSensor();
+    sensor->setLabel("Body (24 mm)");
+    sensor->setResolution(6000, 4000);
+    sensor->setPixelSize(0.0039, 0.0039);
+    sensor->setFocalLength(24);
+    Calibration initial(SensorTypeFrame, 6000, 4000);
+    initial.k1 = -0.05;
+    sensor->setInitialCalibration(initial);
+    Calibration adjusted = initial;
+    adjusted.f = 6150.5;
+    adjusted.p1 = 1e-4;
+    sensor->setAdjustedCalibration(adjusted);
+    Vignetting vignetting;
+    vignetting.bands = {{1, 0, 0, -0.25}};
+    sensor->setVignetting(vignetting);
+    auto camera = chunk->addCamera();
+    camera->setLabel("IMG_1.JPG");
+    camera->setSensor(sensor);
+    matrix4x4<double> pose = matrix4x4<double>::identity();
+    pose.m[3] = 1.25;
+    camera->setTransform(pose);
+    auto photo = std::make_shared<Photo>();
+    photo->setPath(folder / "images/IMG_1.JPG");
+    MetaData exif;
+    exif.set("Exif/Make", "Maker");
+    photo->setMeta(exif);
+    chunk->frames().front()->camera(camera->key())->setPhoto(photo);
+    auto transform = std::make_shared<ColorTransform>();
+    transform->formulas = {"B1/B2"};
+    transform->falseColor = true;
+    chunk->setColorTransform(transform);
+
+    const std::string a = folder / "a.cvx", b = folder / "b.cvx";
+    saveProject(workspace, a);
+    auto opened = loadProject(a);
+    auto back = opened->loadedChunks().front();
+    ASSERT_EQ(back->sensors(0).size(), 1u);
+    EXPECT_EQ(back->sensors(0).front()->calibration(), sensor->calibration());
+    EXPECT_EQ(back->sensors(0).front()->vignetting(), vignetting);
+    ASSERT_EQ(back->cameras(0).size(), 1u);
+    EXPECT_EQ(back->cameras(0).front()->storedTransform(), pose);
+    back->frames().front()->load(ProgressCallback());
+    const auto backPhoto = back->frames().front()->camera(camera->key())->photo();
+    ASSERT_TRUE(backPhoto);
+    EXPECT_EQ(backPhoto->path(), photo->path());
+    EXPECT_EQ(backPhoto->meta().get("Exif/Make"), "Maker");
+    ASSERT_TRUE(back->colorTransform());
+    EXPECT_EQ(*back->colorTransform(), *transform);
+    saveProject(opened, b);
+    for (const char* archive : {"0/chunk.zip", "0/0/frame.zip"}) {
+        SCOPED_TRACE(archive);
+        EXPECT_EQ(canonicalDoc(folder / (std::string("a.files/") + archive), folder / "x.xml"),
+                  canonicalDoc(folder / (std::string("b.files/") + archive), folder / "y.xml"));
+    }
+    EXPECT_NE(entry(folder / "b.files/0/0/frame.zip", "doc.xml").find("path=\"../../../images/IMG_1.JPG\""),
+              std::string::npos);
 }
 
 TEST_F(ProjectArchive, DocumentPathsMustStayInsideTheProject)

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/io/zip_writer.h"
+#include "base/xml/xml_io.h"
+#include "document/archive/project_archive_reader.h"
+#include "document/camera_base.h"
+#include "document/chunk.h"
+#include "document/frame.h"
+#include "document/frame_objects.h"
+#include "document/group.h"
+#include "document/marker_base.h"
+#include "document/sensor.h"
+#include "document/testing/temp_folder.h"
+#include "document/workspace/workspace.h"
+#include "document/xml/elements.h"
+
+namespace omb {
+namespace {
+
+TEST(OlderPhotoMeta, NamesBecomeCurrentKeys)
+{
+    MetaData meta;
+    readOlderPhotoMeta(*parseXml("<meta><param name='flength' value='4.50'/><param name='exposure' value='0'/>"
+                                 "<param name='fnumber' value='-1'/><param name='iso' value='100'/>"
+                                 "<param name='orientation' value='0'/><param name='yaw_angle' value='-2.5'/>"
+                                 "<param name='roll_angle' value='0'/><param name='Custom/Key' value='x y'/>"
+                                 "<param name='Exif/Make' value='Other'/><param name='make' value='Maker'/>"
+                                 "<param name='model' value=''/></meta>"),
+                       meta);
+    EXPECT_EQ(meta.map(), (std::map<std::string, std::string>{{"Custom/Key", "x y"},
+                                                              {"Exif/FocalLength", "4.50"},
+                                                              {"Exif/ISOSpeedRatings", "100"},
+                                                              {"Exif/Make", "Maker"},
+                                                              {"MPF/YawAngle", "-2.5"}}));
+}
+
+class OlderCameras : public ::testing::Test {
+protected:
+    std::shared_ptr<Workspace> load(const std::string& doc)
+    {
+        const std::string path = folder / "old.obz";
+        ZipWriter zip;
+        zip.create(path);
+        zip.writeFile("doc.xml", doc, true);
+        zip.close();
+        auto workspace = Workspace::create();
+        ProjectArchiveReader reader(workspace);
+        reader.load(path, ProgressCallback());
+        return workspace;
+    }
+    std::string loadError(const std::string& doc)
+    {
+        try {
+            load(doc);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+    testing::TempFolder folder;
+};
+
+TEST_F(OlderCameras, CamerasSensorsAndPhotosOfAnOlderChunk)
+{
+    const std::string doc = R"(<document version="1.0.0"><chunk label="Old">
+        <sensors><sensor id="3" label="Body" type="frame"><resolution width="400" height="300"/>
+          <calibration class="initial" type="frame"><resolution width="400" height="300"/><fx>510</fx><fy>500</fy>
+          </calibration></sensor></sensors>
+        <cameras next_id="12">
+          <camera id="4" sensor_id="3" label="a.jpg"><transform>1 0 0 5 0 1 0 6 0 0 1 7 0 0 0 1</transform>
+            <frames><frame><image path="photos\a.jpg" layer="0"><meta><param name="make" value="M"/></meta></image>
+              <mask path="mask4.png"/></frame></frames></camera>
+          <group id="2" label="Flight" type="station">
+            <camera id="7" label="b.jpg" enabled="false"><resolution width="640" height="480"/>
+              <calibration class="user" type="frame"><resolution width="640" height="480"/><fy>600</fy></calibration>
+              <transform class="initial">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</transform><orientation>6</orientation>
+              <frames><frame><image path="/abs/b.jpg"/><meta><param name="model" value="FinePix REAL 3D W1"/>
+                <param name="flength" value="63/10"/></meta><image layer="1"/></frame></frames></camera>
+          </group></cameras></chunk></document>)";
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const auto workspace = load(doc);
+    const std::string warnings = ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(warnings.find("\"mask\" entries of cameras are not loaded"), std::string::npos) << warnings;
+    ASSERT_EQ(workspace->chunkCount(), 1u);
+    const auto chunk = workspace->loadedChunks().front();
+    EXPECT_EQ(chunk->nextCameraKey(), 12);
+    ASSERT_EQ(chunk->frameCount(), 1u);
+
+    const auto a = chunk->camera(4);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->sensor(), chunk->sensor(3));
+    EXPECT_EQ(chunk->sensor(3)->initialCalibration()->b1, 10);
+    EXPECT_EQ(a->storedTransform().m[11], 7);
+    const auto photoA = chunk->frames().front()->camera(4)->photo();
+    ASSERT_TRUE(photoA);
+    EXPECT_EQ(photoA->path(), folder / "photos/a.jpg");
+    EXPECT_EQ(photoA->meta().get("Exif/Make"), "M");
+    EXPECT_EQ(photoA->meta().get("File/ImageWidth"), "400");
+
+    const auto b = chunk->camera(7);
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->enabled());
+    EXPECT_FALSE(b->isTransformSet()); // only "refined" transforms are poses
+    EXPECT_EQ(b->orientation(), 6);
+    ASSERT_TRUE(b->group());
+    EXPECT_EQ(b->group()->type(), CameraGroup::Station);
+    EXPECT_EQ(b->calibration().f, 600);
+    const auto photoB = chunk->frames().front()->camera(7)->photo();
+    EXPECT_EQ(photoB->path(), "/abs/b.jpg");
+    EXPECT_EQ(photoB->layer(), 1u);
+    const auto sensor = b->sensor();
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(sensor->label(), "FinePix REAL 3D W1 R (6.3 mm)");
+    EXPECT_EQ(sensor->width(), 640u);
+    EXPECT_DOUBLE_EQ(sensor->focalLength(), 6.3);
+    EXPECT_EQ(sensor->initialCalibration()->f, 600);
+    EXPECT_EQ(photoB->meta().get("File/ImageHeight"), "480");
+}
+
+TEST_F(OlderCameras, SensorsAreSharedByEqualDescriptions)
+{
+    const auto workspace = load(R"(<document version="1.0.0"><chunk><cameras>
+        <camera id="0"><resolution width="10" height="10"/></camera>
+        <camera id="1"><resolution width="10" height="10"/></camera>
+        <camera id="2"><resolution width="10" height="20"/></camera></cameras></chunk></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    EXPECT_EQ(chunk->camera(0)->sensor(), chunk->camera(1)->sensor());
+    EXPECT_NE(chunk->camera(0)->sensor(), chunk->camera(2)->sensor());
+    EXPECT_EQ(chunk->camera(0)->sensor()->label(), ""); // a chunk without frames
+}
+
+TEST_F(OlderCameras, ReferencesToNothingFail)
+{
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    for (const Case c :
+         {Case{"<cameras><camera label='x'/></cameras>", "Missing camera id"},
+          Case{"<cameras><camera id='1' sensor_id='9'/></cameras>", "Invalid camera.sensor_id: 9"},
+          Case{"<cameras><camera id='1' component_id='4'/></cameras>", "Invalid camera.component_id: 4"},
+          Case{"<cameras><camera id='1' dense_cloud_id='5'/></cameras>", "Invalid camera.dense_cloud_id: 5"},
+          Case{"<cameras><camera id='1' master_id='8'/></cameras>", "Invalid camera.master_id: 8"},
+          Case{"<cameras><camera id='1'/><camera id='1'/></cameras>", "Duplicate element keys not allowed"},
+          Case{"<cameras><group label='g'/></cameras>", "Missing camera group id"},
+          Case{"<sensors><sensor label='s'/></sensors>", "Missing sensor id"},
+          Case{"<frames><frame id='0'><cameras><camera camera_id='6'/></cameras></frame></frames>",
+               "Invalid camera.camera_id: 6"},
+          Case{"<cameras><camera id='1'/></cameras><frames><frame id='0'><cameras><camera camera_id='1'>"
+               "<photo plane='1'/></camera></cameras></frame></frames>",
+               "Invalid camera id"}}) {
+        EXPECT_EQ(loadError(std::string("<document version='1.2.0'><chunks><chunk id='0'>") + c.body +
+                            "</chunk></chunks></document>"),
+                  c.error)
+            << c.body;
+    }
+}
+
+TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)
+{
+    const auto workspace = load(R"(<document version="1.2.0"><chunks><chunk id="0">
+        <cameras><camera id="5" label="c"/></cameras>
+        <frames next_id="1"><frame id="0"><cameras><camera camera_id="5">
+          <photo path="img/c.tif" layer="2"><meta><param name="iso" value="200"/></meta></photo>
+          <vignetting><coeff i="0" j="1">0.5</coeff></vignetting>
+          <meta><property name="k" value="v"/></meta></camera></cameras></frame></frames>
+        </chunk></chunks></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    const auto camera = chunk->frame(0)->camera(5);
+    ASSERT_TRUE(camera && camera->photo());
+    EXPECT_EQ(camera->photo()->path(), folder / "img/c.tif");
+    EXPECT_EQ(camera->photo()->layer(), 2u);
+    EXPECT_EQ(camera->photo()->meta().get("Exif/ISOSpeedRatings"), "200");
+    EXPECT_EQ(camera->vignetting().bands.at(0)[2], 0.5);
+    EXPECT_EQ(camera->meta().get("k"), "v");
+}
+
+TEST_F(OlderCameras, OrientationsOfTheOldestDocuments)
+{
+    // P = K [R | -R C] with a rotation about z and y, decomposed back.
+    const double a = 0.3, b = -0.2;
+    const matrix3x3<double> rz = matrix3x3<double>::fromRows({std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1});
+    const matrix3x3<double> ry = matrix3x3<double>::fromRows({std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)});
+    const matrix3x3<double> r = rz * ry;
+    const matrix3x3<double> k = matrix3x3<double>::fromRows({1005, 2, 323}, {0, 1000, 236}, {0, 0, 1});
+    const vector3<double> centre{1, -2, 3};
+    const matrix3x3<double> kr = k * r;
+    const vector3<double> p4 = kr * vector3<double>{-centre.x, -centre.y, -centre.z};
+    std::string p;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) p += " " + formatDouble17(j < 3 ? kr(i, j) : (i == 0 ? p4.x : i == 1 ? p4.y : p4.z));
+    const std::string doc = "<document><photo id='0'><resolution width='640' height='480'/></photo>"
+                            "<photo id='1'><resolution width='640' height='480'/></photo>"
+                            "<camera photo_id='0'><P>" + p + "</P><K>0.1 0.2 0.003 0.004</K></camera>"
+                            "<camera photo='1'><R>0 1 0 -1 0 0 0 0 1</R><t>1 2 3</t></camera></document>";
+    const auto workspace = load(doc);
+    const auto chunk = workspace->loadedChunks().front();
+    const auto sensor = chunk->camera(0)->sensor();
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(chunk->camera(1)->sensor(), sensor); // equal descriptions share a sensor
+    const auto t0 = chunk->camera(1)->storedTransform(); // the later element's calibration stays
+    const Calibration c = *sensor->adjustedCalibration();
+    EXPECT_EQ(c.k1, 0);
+    // R and t: rotation transpose(R), translation -transpose(R) t.
+    EXPECT_NEAR(t0.m[1], -1, 1e-12);
+    EXPECT_NEAR(t0.m[3], 2, 1e-12);
+    EXPECT_NEAR(t0.m[7], -1, 1e-12);
+    EXPECT_NEAR(t0.m[11], -3, 1e-12);
+
+    const auto first = load("<document><photo id='0'><resolution width='640' height='480'/></photo>"
+                            "<camera photo_id='0'><P>" + p + "</P><K>0.1 0.2 0.003 0.004</K></camera></document>");
+    const auto c0 = first->loadedChunks().front()->camera(0);
+    const Calibration d = *c0->sensor()->adjustedCalibration();
+    EXPECT_NEAR(d.f, 1000, 1e-6);
+    EXPECT_NEAR(d.b1, 5, 1e-6);
+    EXPECT_NEAR(d.b2, 2, 1e-6);
+    EXPECT_NEAR(d.cx, 3, 1e-6);
+    EXPECT_NEAR(d.cy, -4, 1e-6);
+    EXPECT_EQ(d.k1, 0.1);
+    EXPECT_EQ(d.p1, 0.004);
+    EXPECT_EQ(d.p2, 0.003);
+    const auto pose = c0->storedTransform();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(pose.m[4 * i + j], r(j, i), 1e-9) << i << j;
+    }
+    EXPECT_NEAR(pose.m[3], 1, 1e-9);
+    EXPECT_NEAR(pose.m[7], -2, 1e-9);
+    EXPECT_NEAR(pose.m[11], 3, 1e-9);
+
+    const auto bare = load("<document><photo id='0'><resolution width='64' height='48'/></photo><camera photo='0'/></document>");
+    const auto c2 = bare->loadedChunks().front()->camera(0);
+    EXPECT_TRUE(c2->isTransformSet());
+    EXPECT_EQ(c2->storedTransform(), matrix4x4<double>());
+    EXPECT_EQ(c2->sensor()->adjustedCalibration()->width, 64u);
+    EXPECT_EQ(loadError("<document><camera photo='3'/></document>"), "Invalid camera.photo_id: 3");
+    EXPECT_EQ(loadError("<document><camera/></document>"), "Missing camera id");
+}
+
+TEST_F(OlderCameras, MarkersWithGroupsProjectionsAndReferences)
+{
+    const auto workspace = load(R"(<document version="1.0.0"><chunk>
+        <cameras><camera id="4"><frames><frame/></frames></camera><camera id="7"><frames><frame/></frames></camera></cameras>
+        <markers next_id="20"><group id="1" label="G"><marker id="10" label="a"/><marker label="b" type="fiducial">
+            <reference x="1" y="2" z="3"/></marker></group>
+          <marker id="12" label="c"><location camera_id="4" photo_id="7" x="5" y="6" pinned="true"/>
+            <reference x="1" y="2" z="3"/><meta><property name="k" value="v"/></meta></marker></markers>
+        </chunk></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    const auto a = chunk->marker(10);
+    ASSERT_TRUE(a && a->group());
+    EXPECT_EQ(a->group()->label(), "G");
+    const auto markers = chunk->markers(0);
+    ASSERT_EQ(markers.size(), 3u);
+    EXPECT_EQ(markers[1]->label(), "b");
+    EXPECT_EQ(markers[1]->reference().location, (vector3<double>{1, -2, 3}));
+    const auto c = chunk->marker(12);
+    EXPECT_EQ(c->reference().location, (vector3<double>{1, 2, 3}));
+    EXPECT_EQ(c->meta().get("k"), "v");
+    EXPECT_FALSE(c->group());
+    const auto projection = chunk->frames().front()->marker(12)->projection({Camera::kTypeIndex, 7});
+    EXPECT_EQ(projection.x, 5);
+    EXPECT_TRUE(projection.pinned);
+    EXPECT_TRUE(projection.valid);
+
+    const auto framed = load(R"(<document version="1.2.0"><chunks><chunk id="0">
+        <cameras><camera id="3"/></cameras><markers><marker id="8"/></markers>
+        <frames><frame id="0"><markers><marker marker_id="8"><location camera_id="3" x="1" y="2" valid="false"/>
+          <location dense_cloud_id="2" x="3"/><position_covariance>1 0 0 0 1 0 0 0 1</position_covariance>
+          </marker></markers></frame></frames></chunk></chunks></document>)");
+    const auto marker = framed->loadedChunks().front()->frame(0)->marker(8);
+    EXPECT_FALSE(marker->projection({Camera::kTypeIndex, 3}).valid);
+    EXPECT_EQ(marker->projection({22, 2}).x, 3);
+    EXPECT_EQ(marker->positionCovariance(), matrix3x3<double>::identity());
+
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    for (const Case c : {
+             Case{"<markers><marker sensor_id='2'/></markers>", "Invalid marker.sensor_id: 2"},
+             Case{"<markers><group/></markers>", "Missing marker group id"},
+             Case{"<markers><marker><location x='1'/></marker></markers>", "Missing camera id"},
+             Case{"<markers><marker><location camera_id='5'/></marker></markers>", "Invalid marker.location.camera_id: 5"},
+             Case{"<cameras><camera id='5'/></cameras><markers><marker><location camera_id='5' frame='4000000000'/>"
+                  "</marker></markers>",
+                  "Invalid marker.location.frame: 4000000000"},
+             Case{"<frames><frame id='0'><markers><marker/></markers></frame></frames>", "Missing marker id"},
+             Case{"<frames><frame id='0'><markers><marker marker_id='3'/></markers></frame></frames>",
+                  "Invalid marker.marker_id: 3"},
+             Case{"<markers><marker id='3'/></markers><frames><frame id='0'><markers><marker marker_id='3'>"
+                  "<location camera_id='9'/></marker></markers></frame></frames>",
+                  "Invalid location.camera_id: 9"},
+         }) {
+        EXPECT_EQ(loadError(std::string("<document version='1.2.0'><chunks><chunk id='0'>") + c.body +
+                            "</chunk></chunks></document>"),
+                  c.error)
+            << c.body;
+    }
+}
+
+} // namespace
+} // namespace omb

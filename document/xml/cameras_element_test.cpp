@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/xml/xml_io.h"
+#include "document/camera_base.h"
+#include "document/chunk.h"
+#include "document/marker_base.h"
+#include "document/sensor.h"
+#include "document/xml/chunk_element.h"
+
+namespace omb {
+namespace {
+
+XmlElementPtr writtenCameras(const std::shared_ptr<Chunk>& chunk)
+{
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    writeSensors(context, *root, chunk);
+    writeCameras(context, *root, chunk);
+    return parseXml(writeXml(*root));
+}
+
+std::shared_ptr<Chunk> readBack(const XmlElement& root, std::shared_ptr<Chunk> chunk = nullptr)
+{
+    if (!chunk) chunk = makeChunk();
+    DocumentWriteContext context;
+    readSensors(context, root.findChild("sensors"), chunk);
+    readCameras(context, root.findChild("cameras"), chunk);
+    return chunk;
+}
+
+TEST(CamerasElement, PoseCalibrationRollingShutterAndOrientationRoundTrip)
+{
+    auto chunk = makeChunk();
+    auto sensor = chunk->addSensor(0, nullptr);
+    sensor->setResolution(4000, 3000);
+    sensor->setPhotoParams(1 << 0 | 1 << 6); // f and k1 per photo
+    sensor->setFixedParams(1 << 6);          // k1 held
+    sensor->setRollingShutterEnabled(true);
+    auto camera = chunk->addCamera(2, nullptr);
+    camera->setSensor(sensor);
+    matrix4x4<double> pose = matrix4x4<double>::identity();
+    pose.m[3] = 10.5;
+    pose.m[7] = -3;
+    camera->setTransform(pose);
+    matrix3x3<double> cov;
+    cov.m[4] = NAN;
+    camera->setRotationCovariance(cov);
+    Calibration own(SensorTypeFrame, 4000, 3000);
+    own.f = 3333.25;
+    own.k1 = 0.5; // fixed: not written
+    own.cx = 7;   // not per photo: not written
+    camera->setCalibration(own);
+    RollingShutter rs;
+    rs.translation = {0.1, 0, -0.2};
+    camera->setRollingShutter(rs);
+    camera->setOrientation(6);
+    chunk->addCamera(4, nullptr); // nothing set
+
+    const auto doc = writtenCameras(chunk);
+    const auto cameras = doc->findChild("cameras")->findChildren("camera");
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_NE(cameras[0]->findChild("rotation_covariance"), nullptr); // a NaN is not zero
+    EXPECT_EQ(cameras[0]->findChild("location_covariance"), nullptr);
+    EXPECT_EQ(cameras[1]->childCount(), 0u);
+    const XmlElement* calibration = cameras[0]->findChild("calibration");
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(calibration->findChild("k1"), nullptr);
+    EXPECT_EQ(calibration->findChild("cx"), nullptr);
+
+    const auto back = readBack(*doc);
+    const auto b = back->camera(2);
+    EXPECT_TRUE(b->isTransformSet());
+    EXPECT_TRUE(b->isAligned());
+    EXPECT_EQ(b->storedTransform(), pose);
+    EXPECT_TRUE(std::isnan(b->rotationCovariance().m[4]));
+    EXPECT_EQ(b->calibration().f, 3333.25);
+    EXPECT_EQ(b->calibration().k1, 0);
+    EXPECT_EQ(b->rollingShutter(), rs);
+    EXPECT_EQ(b->orientation(), 6);
+    EXPECT_FALSE(back->camera(4)->isTransformSet());
+    EXPECT_FALSE(back->camera(4)->hasOwnCalibration());
+    EXPECT_EQ(writeXml(*writtenCameras(back)), writeXml(*doc));
+}
+
+TEST(CamerasElement, ChildrenAbsentOrUnreadableKeepOrSetAsTheyShould)
+{
+    auto chunk = makeChunk();
+    auto camera = chunk->addCamera(5, nullptr);
+    matrix4x4<double> pose = matrix4x4<double>::identity();
+    pose.m[3] = 1;
+    camera->setTransform(pose);
+    matrix3x3<double> cov = matrix3x3<double>::identity();
+    camera->setLocationCovariance(cov);
+    readBack(*parseXml("<chunk><cameras><camera id='5'><location_covariance>1 2 3 4 5 6 7 8</location_covariance>"
+                       "</camera></cameras></chunk>"),
+             chunk);
+    EXPECT_EQ(camera->storedTransform(), pose);
+    EXPECT_EQ(camera->locationCovariance(), cov);
+    readBack(*parseXml("<chunk><cameras><camera id='5'><transform>x</transform></camera></cameras></chunk>"), chunk);
+    EXPECT_TRUE(camera->isTransformSet());
+    EXPECT_EQ(camera->storedTransform(), matrix4x4<double>());
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(MarkersElement, ReferencesRoundTripWithFiducialYNegatedInTheDocument)
+{
+    auto chunk = makeChunk();
+    auto gcp = chunk->addMarker(1, nullptr);
+    MarkerReference r;
+    r.location = {10, 20, 30.5};
+    r.locationSet = true;
+    r.accuracy = {0.02, 0.02, 0.05};
+    r.accuracySet = true;
+    r.enabled = false;
+    gcp->setReference(r);
+    auto fiducial = chunk->addMarker(2, nullptr);
+    fiducial->setType(MarkerBase::Fiducial);
+    MarkerReference f;
+    f.location = {10, 20, 0};
+    f.locationSet = true;
+    fiducial->setReference(f);
+    chunk->addMarker(3, nullptr); // no reference: none written
+
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    writeMarkers(context, *root, chunk);
+    const auto doc = parseXml(writeXml(*root));
+    const auto markers = doc->findChild("markers")->findChildren("marker");
+    ASSERT_EQ(markers.size(), 3u);
+    const XmlElement* ref = markers[0]->findChild("reference");
+    EXPECT_EQ(ref->attribute("sxy", std::string()), "0.02");
+    EXPECT_EQ(ref->attribute("sz", std::string()), "0.050000000000000003");
+    EXPECT_EQ(markers[1]->findChild("reference")->attribute("y", std::string()), "-20");
+    EXPECT_EQ(markers[2]->findChild("reference"), nullptr);
+
+    auto other = makeChunk();
+    readMarkers(context, doc->findChild("markers"), other);
+    EXPECT_EQ(other->marker(1)->reference(), r);
+    EXPECT_EQ(other->marker(2)->reference(), f);
+    EXPECT_FALSE(other->marker(3)->reference().locationSet);
+
+    struct Case {
+        const char* xml;
+        vector3<double> location;
+        bool locationSet;
+        vector3<double> accuracy;
+        bool accuracySet;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<reference x='1' z='3'/>", {1, 0, 3}, true, {0, 0, 0}, false},
+             {"<reference x='1' location='4 5 6'/>", {4, 5, 6}, true, {0, 0, 0}, false},
+             {"<reference x='1' location='4 5'/>", {4, 5, 0}, false, {0, 0, 0}, false},
+             {"<reference accuracy='1/2/'/>", {0, 0, 0}, false, {1, 2, 2}, true},
+             {"<reference sxyz='3' sz='4'/>", {0, 0, 0}, false, {3, 3, 4}, true},
+             {"<reference sx='1' sy='-1' sz='1'/>", {0, 0, 0}, false, {1, -1, 1}, false},
+         }) {
+        const MarkerReference m = readMarkerReference(*parseXml(c.xml));
+        EXPECT_EQ(m.locationSet, c.locationSet) << c.xml;
+        if (c.locationSet) {
+            EXPECT_EQ(m.location, c.location) << c.xml;
+        }
+        EXPECT_EQ(m.accuracy, c.accuracy) << c.xml;
+        EXPECT_EQ(m.accuracySet, c.accuracySet) << c.xml;
+        EXPECT_TRUE(m.enabled);
+    }
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(CameraTracksElement, SettingsAndKeyframesRoundTrip)
+{
+    auto chunk = makeChunk();
+    chunk->addCamera(4, nullptr)->setType(CameraBase::Keyframe);
+    auto track = chunk->addCameraTrack(1, nullptr);
+    track->setKeyframeKeys({4});
+    CameraTrack::Settings s;
+    s.duration = 12.5;
+    s.fieldOfView = 0;
+    s.loop = true;
+    s.interpolation = 1;
+    track->setSettings(s);
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    writeCameraTracks(context, *root, chunk);
+    const auto doc = parseXml(writeXml(*root));
+    const XmlElement* e = doc->findChild("camera_tracks")->findChild("camera_track");
+    EXPECT_EQ(e->findChild("keyframe_ids")->text(), "4");
+    EXPECT_EQ(e->findChild("field_of_view"), nullptr);
+    EXPECT_EQ(e->findChild("interpolation")->text(), "bspline");
+    auto other = makeChunk();
+    readCameraTracks(context, doc->findChild("camera_tracks"), other);
+    ASSERT_TRUE(other->cameraTrack(1));
+    EXPECT_EQ(other->cameraTrack(1)->keyframeKeys(), (std::vector<uint32_t>{4}));
+    CameraTrack::Settings expected = s;
+    expected.fieldOfView = 30; // not written when 0: the default stays
+    EXPECT_EQ(other->cameraTrack(1)->settings(), expected);
+}
+
+TEST(ScalebarsElement, ReferenceDistanceRoundTrips)
+{
+    auto chunk = makeChunk();
+    auto a = chunk->addMarker(1, nullptr), b = chunk->addMarker(2, nullptr);
+    auto bar = chunk->addScalebar(5, a, b);
+    ScalebarReference r;
+    r.distance = 1.25;
+    r.distanceSet = true;
+    r.accuracy = 0.001;
+    r.accuracySet = true;
+    bar->setReference(r);
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    writeMarkers(context, *root, chunk);
+    writeScalebars(context, *root, chunk);
+    const auto doc = parseXml(writeXml(*root));
+    auto other = makeChunk();
+    readMarkers(context, doc->findChild("markers"), other);
+    readScalebars(context, doc->findChild("scalebars"), other);
+    EXPECT_EQ(other->scalebar(5)->reference(), r);
+    for (const char* xml : {"<reference d='-1' accuracy='0'/>", "<reference enabled='false'/>"}) {
+        const ScalebarReference back = readScalebarReference(*parseXml(xml));
+        EXPECT_FALSE(back.distanceSet) << xml;
+        EXPECT_FALSE(back.accuracySet) << xml;
+    }
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(CamerasElement, ReferencesRoundTripInBothAngleConventions)
+{
+    CameraReference r;
+    r.location = {12.5, 45.25, 300};
+    r.locationSet = true;
+    r.locationAccuracy = {2, 2, 5};
+    r.locationAccuracySet = true;
+    r.rotation = {90, -1.5, 0.25};
+    r.rotationSet = true;
+    r.rotationAccuracy = {3, 1, 1};
+    r.rotationAccuracySet = true;
+    r.rotationEnabled = false;
+    for (const int angles : {1, 2}) {
+        auto root = XmlElement::create("camera");
+        const XmlElement* e = writeCameraReference(*root, r, angles);
+        EXPECT_EQ(e->attribute("sxy", std::string()), "2");
+        EXPECT_EQ(e->attribute("rotation_enabled", std::string()), "false");
+        if (angles == 1) {
+            EXPECT_EQ(e->attribute("yaw", std::string()), "90");
+            EXPECT_EQ(e->attribute("spr", std::string()), "1");
+        } else {
+            EXPECT_EQ(e->attribute("a", std::string()), "90");
+            EXPECT_EQ(e->attribute("sc", std::string()), "1");
+        }
+        EXPECT_EQ(readCameraReference(*parseXml(writeXml(*e))), r) << angles;
+    }
+    struct Case {
+        const char* xml;
+        bool locationSet, rotationSet, locationAccuracySet, rotationAccuracySet, enabled, rotationEnabled;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<reference x='1'/>", true, false, false, false, true, true},
+             {"<reference rotation='1 2 3' enabled='false'/>", false, true, false, false, true, false},
+             {"<reference location='1 2' sxyz='1'/>", false, false, true, false, true, true},
+             {"<reference x='1' sxy='1' sz='0' sypr='2/1/' enabled='false'/>", true, false, false, true, false, true},
+         }) {
+        const CameraReference b = readCameraReference(*parseXml(c.xml));
+        EXPECT_EQ(b.locationSet, c.locationSet) << c.xml;
+        EXPECT_EQ(b.rotationSet, c.rotationSet) << c.xml;
+        EXPECT_EQ(b.locationAccuracySet, c.locationAccuracySet) << c.xml;
+        EXPECT_EQ(b.rotationAccuracySet, c.rotationAccuracySet) << c.xml;
+        EXPECT_EQ(b.enabled, c.enabled) << c.xml;
+        EXPECT_EQ(b.rotationEnabled, c.rotationEnabled) << c.xml;
+    }
+    // Carried by the camera element.
+    auto chunk = makeChunk();
+    chunk->addCamera(1, nullptr)->setReference(r);
+    const auto doc = writtenCameras(chunk);
+    EXPECT_EQ(readBack(*doc)->camera(1)->reference(), r);
+}
+
+} // namespace
+} // namespace omb
