@@ -70,6 +70,8 @@ void Sensor::setPixelSize(double width, double height)
 
 double Sensor::focalLength() const { return get(&Data::focalLength); }
 void Sensor::setFocalLength(double focalLength) { set(&Data::focalLength, focalLength); }
+int32_t Sensor::axes() const { return get(&Data::axes); }
+void Sensor::setAxes(int32_t axes) { set(&Data::axes, axes); }
 
 void Sensor::setFilm(bool film)
 {
@@ -124,6 +126,8 @@ int32_t Sensor::photoParams() const { return get(&Data::photoParams); }
 void Sensor::setPhotoParams(int32_t mask) { set(&Data::photoParams, mask); }
 std::optional<CalibrationCovariance> Sensor::covariance() const { return get(&Data::covariance); }
 void Sensor::setCovariance(const std::optional<CalibrationCovariance>& c) { set(&Data::covariance, c); }
+Sensor::Reference Sensor::reference() const { return get(&Data::reference); }
+void Sensor::setReference(const Reference& r) { set(&Data::reference, r); }
 Vignetting Sensor::vignetting() const { return get(&Data::vignetting); }
 void Sensor::setVignetting(const Vignetting& v) { set(&Data::vignetting, v); }
 std::vector<double> Sensor::blackLevel() const { return get(&Data::blackLevel); }

@@ -2,8 +2,8 @@
 // Sensor: a calibration group of a chunk's cameras: projection type, image
 // size, physical pixel size and focal length, the initial and adjusted
 // calibrations with their fixed and per-photo parameters, band layout and
-// sample type, vignetting, black level and sensitivity. Rigs of sensors
-// (master and slave offsets), antennas and reference values are not here yet.
+// sample type, axes, reference, vignetting, black level and sensitivity.
+// Rigs of sensors (master and slave offsets) and antennas are not here yet.
 
 #include <atomic>
 #include <memory>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/calibration.h"
+#include "document/camera_base.h"
 #include "document/object.h"
 
 namespace omb {
@@ -33,6 +34,9 @@ public:
     void setPixelSize(double width, double height);
     double focalLength() const;
     void setFocalLength(double focalLength);
+    // The orientation convention of the device axes (11: z backward, y up).
+    int32_t axes() const;
+    void setAxes(int32_t axes);
 
     bool isFilm() const { return film_.load(); }
     void setFilm(bool film);
@@ -66,6 +70,10 @@ public:
     std::optional<CalibrationCovariance> covariance() const;
     void setCovariance(const std::optional<CalibrationCovariance>& covariance);
 
+    // Measured offset of the sensor (location and rotation with accuracies).
+    using Reference = CameraReference;
+    Reference reference() const;
+    void setReference(const Reference& reference);
     Vignetting vignetting() const;
     void setVignetting(const Vignetting& vignetting);
     std::vector<double> blackLevel() const;
@@ -91,6 +99,7 @@ private:
         int32_t type = SensorTypeFrame;
         uint64_t width = 0, height = 0;
         double pixelWidth = 0, pixelHeight = 0, focalLength = 0;
+        int32_t axes = 11;
         int32_t filmTransform = Affine;
         bool rollingShutter = false;
         int32_t rollingShutterFlags = 63;
@@ -100,6 +109,7 @@ private:
         std::optional<Calibration> initial, adjusted;
         int32_t fixedParams = 0, photoParams = 0;
         std::optional<CalibrationCovariance> covariance;
+        Reference reference;
         Vignetting vignetting;
         std::vector<double> blackLevel, sensitivity;
         bool normalizeSensitivity = false, normalizeToFloat = false;

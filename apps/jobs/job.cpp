@@ -5,13 +5,21 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "apps/commands/abstract_command.h"
+#include "apps/jobs/command_progress_worker.h"
 #include "apps/jobs/progress.h"
+#include "document/workspace/workspace.h"
 
 namespace omb {
 
 Job::Job(JobId id, ProgressWorker* worker, QObject* parent) : QThread(parent), id_(id), worker_(worker)
 {
     if (!worker) throw std::runtime_error("Job: Null worker");
+    if (auto* command = dynamic_cast<CommandProgressWorker*>(worker)) {
+        kind_ = Command;
+        if (command->command()) title_ = command->command()->title().toStdString();
+        if (command->workspace()) documentPath_ = command->workspace()->path();
+    }
     worker->moveToThread(this);
     Progress& p = worker->progress();
     connect(&p, &Progress::totalProgressChanged, this, &Job::onProgressChanged);
@@ -78,7 +86,8 @@ JobInfo Job::info() const
     JobInfo i;
     const Progress& p = worker_->progress();
     i.id = id_;
-    i.title = QCoreApplication::translate("Job", "Custom").toUtf8().toStdString();
+    i.title = kind_ == Command ? title_ : QCoreApplication::translate("Job", "Custom").toUtf8().toStdString();
+    i.documentPath = documentPath_;
     i.status = p.status();
     i.progress = isFinished() ? finalProgress_ : p.totalProgress();
     if (isRunning()) i.runState = 1;

@@ -71,6 +71,8 @@ private slots:
 private:
     JobId id_;
     int kind_ = Custom;
+    std::string title_;
+    std::string documentPath_;
     ProgressWorker* worker_;
     ExceptionSlot error_;
     double elapsed_ = 0;

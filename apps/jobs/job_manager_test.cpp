@@ -76,6 +76,15 @@ protected:
         manager.reset();
         jobs.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Only now that no thread of the manager can emit any more.
+        log_.reset();
+    }
+    // Starts counting the manager's signals; the counts outlive the manager,
+    // so that no signal crosses to a counter that is going away.
+    SignalLog& signalLog()
+    {
+        log_ = std::make_unique<SignalLog>(manager.get());
+        return *log_;
     }
     GateWorker* gate()
     {
@@ -91,13 +100,14 @@ protected:
     std::unique_ptr<JobManager> manager;
     std::vector<GateWorker*> workers;
     std::vector<std::shared_ptr<Job>> jobs;
+    std::unique_ptr<SignalLog> log_;
 };
 
 TEST_F(JobManagerTest, RunsJobsOneAtATimeInSubmissionOrder)
 {
     std::vector<int> order;
     std::mutex orderMutex;
-    SignalLog log(manager.get());
+    SignalLog& log = signalLog();
     auto* a = gate();
     auto* b = gate();
     for (auto [w, tag] : {std::pair{a, 1}, {b, 2}}) {
@@ -133,7 +143,7 @@ TEST_F(JobManagerTest, OverallProgressWeighsEveryQueuedJob)
     auto* a = gate();
     auto* b = gate();
     auto* c = gate();
-    SignalLog log(manager.get());
+    SignalLog& log = signalLog();
     submit(a);
     submit(b);
     submit(c);
@@ -155,7 +165,7 @@ TEST_F(JobManagerTest, CancellingWaitingAndRunningJobs)
     // The running job's gate opens only once the cancel has reached it, so
     // that its next checkpoint stops it.
     QObject::connect(&running->progress(), &Progress::aborted, [running] { running->release(); });
-    SignalLog log(manager.get());
+    SignalLog& log = signalLog();
     auto jobRunning = submit(running);
     submit(waiting);
     ASSERT_TRUE(log.waitUntil([&] { return jobRunning->state() == Job::Running; }));
@@ -182,7 +192,7 @@ TEST_F(JobManagerTest, AFailedJobKeepsItsFailure)
 {
     auto* w = gate();
     w->fail = true;
-    SignalLog log(manager.get());
+    SignalLog& log = signalLog();
     auto job = submit(w);
     w->release();
     ASSERT_TRUE(log.waitUntil([&] { return log.removed == 1; }));
@@ -199,7 +209,7 @@ TEST_F(JobManagerTest, RefusesNullWorkersAndSwapsOnlyWaitingJobs)
     submit(a);
     submit(b);
     submit(c);
-    SignalLog log(manager.get());
+    SignalLog& log = signalLog();
     EXPECT_FALSE(manager->swapJobs(1, 2));
     EXPECT_FALSE(manager->swapJobs(2, 99));
     EXPECT_TRUE(manager->swapJobs(2, 3));

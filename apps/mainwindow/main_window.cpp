@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopWidget>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +15,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "apps/actions/chunk_actions.h"
+#include "apps/actions/model_actions.h"
+#include "apps/commands/command_model.h"
 #include "apps/jobs/background_progress.h"
 #include "apps/jobs/job_manager.h"
+#include "apps/mainwindow/model_list_view.h"
 #include "apps/panes/console_pane.h"
 #include "apps/panes/main_actions.h"
 #include "apps/shell/application.h"
@@ -24,6 +29,12 @@
 #include "apps/shell/settings_store.h"
 #include "apps/shell/theme.h"
 #include "apps/widgets/messages.h"
+#include "document/asset_base.h"
+#include "document/chunk.h"
+#include "document/frame.h"
+#include "document/group.h"
+#include "document/mesh/mesh_model.h"
+#include "document/workspace/workspace.h"
 
 namespace omb {
 
@@ -70,7 +81,7 @@ void MainMenu::createActions()
     }
 }
 
-void MainMenu::createMenus(QMenuBar* bar)
+void MainMenu::createMenus(QMenuBar* bar, ChunkActions* chunkActions, ModelActions* modelActions)
 {
     MainActions* main = MainActions::instance();
     fileMenu = new QMenu(bar);
@@ -79,6 +90,10 @@ void MainMenu::createMenus(QMenuBar* bar)
     fileMenu->addAction(main->action("file_save"));
     fileMenu->addAction(main->action("file_save_as"));
     fileMenu->addSeparator();
+    fileMenu->addAction(chunkActions->action("chunk_import_model"));
+    fileMenu->addAction(chunkActions->action("chunk_export_model"));
+    // The product's main operation sits with the other model operations.
+    fileMenu->addAction(modelActions->action("model_remove_lighting"));
     fileMenu->addSeparator();
     recentSeparator = fileMenu->addSeparator();
     for (QAction* a : recentFileActions) fileMenu->addAction(a);
@@ -126,6 +141,12 @@ void MainMenu::createMenus(QMenuBar* bar)
     }
 }
 
+void MainMenu::populateToolbar(QToolBar* toolbar, ChunkActions* chunkActions)
+{
+    toolbar->addAction(chunkActions->action("chunk_import_model"));
+    toolbar->addAction(chunkActions->action("chunk_export_model"));
+}
+
 void MainMenu::retranslate()
 {
     setMenuTitle(fileMenu, mm("&File"));
@@ -171,11 +192,16 @@ MainWindow::MainWindow() : pendingUpdate_(this, &MainWindow::onUpdateUI)
     MainActions* main = MainActions::instance();
     main->toolbarToggleActions.append(toolbar_->toggleViewAction());
 
-    // The document views come with the 3D view; until then the centre holds
-    // an empty area of the window's colour.
+    // Until the 3D view comes, the centre lists the active chunk's models.
     central_ = new QWidget(this);
     central_->setObjectName("ScanView");
+    auto* centralLayout = new QHBoxLayout(central_);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    modelList_ = new ModelListView(central_);
+    centralLayout->addWidget(modelList_);
     setCentralWidget(central_);
+    chunkActions_ = new ChunkActions(this);
+    modelActions_ = new ModelActions(this);
 
     consolePane_ = new ConsolePane(this);
     consolePane_->setObjectName("Console");
@@ -184,8 +210,11 @@ MainWindow::MainWindow() : pendingUpdate_(this, &MainWindow::onUpdateUI)
     main->paneToggleActions.append(consolePane_->toggleViewAction());
 
     main->setParentWidget(this, Qt::WindowShortcut);
+    chunkActions_->setParentWidget(this, Qt::WindowShortcut);
+    modelActions_->setParentWidget(this, Qt::WindowShortcut);
     menu_.setParentWidget(this, Qt::WindowShortcut);
-    menu_.createMenus(menuBar());
+    menu_.createMenus(menuBar(), chunkActions_, modelActions_);
+    menu_.populateToolbar(toolbar_, chunkActions_);
 
     restoreWindowState();
     updateWindowTitle();
@@ -199,6 +228,17 @@ MainWindow::MainWindow() : pendingUpdate_(this, &MainWindow::onUpdateUI)
     if (JobManager* jobs = Application::jobManager()) {
         connect(jobs, &JobManager::progressChanged, this, &MainWindow::updateStatus);
         connect(jobs, &JobManager::jobChanged, this, &MainWindow::updateStatus);
+        connect(jobs, &JobManager::jobsFinished, this, &MainWindow::scheduleUpdate);
+    }
+    if (Application* app = Application::instance()) {
+        connect(app, &Application::workspaceLoaded, this, &MainWindow::onWorkspaceLoaded);
+        connect(app, &Application::workspaceSaved, this, &MainWindow::onWorkspaceSaved);
+        connect(app, &Application::workspaceModified, this, &MainWindow::onWorkspaceModified);
+        connect(app, &Application::chunkModified, this, &MainWindow::onChunkModified);
+        connect(app, &Application::frameModified, this, &MainWindow::onFrameModified);
+        connect(app, &Application::groupModified, this, &MainWindow::onGroupModified);
+        connect(app, &Application::modelModified, this, &MainWindow::onModelModified);
+        connect(app, &Application::assetModified, this, &MainWindow::onAssetModified);
     }
 
     ConsoleStyle style = consoleStyle();
@@ -218,6 +258,9 @@ MainWindow::~MainWindow()
 void MainWindow::retranslate()
 {
     MainActions::instance()->retranslate();
+    chunkActions_->retranslate();
+    modelActions_->retranslate();
+    modelList_->retranslate();
     menu_.retranslate();
     if (toolbar_) {
         toolbar_->setWindowTitle(tr("Toolbar"));
@@ -259,7 +302,37 @@ void MainWindow::onBackgroundProgressChanged()
                                  .arg(static_cast<int>(newest.progress)));
 }
 
-void MainWindow::onUpdateUI() { setWindowModified(modified_); }
+void MainWindow::onUpdateUI()
+{
+    std::shared_ptr<Workspace> doc = Application::workspace();
+    modified_ = doc && doc->isModified(true);
+    setWindowModified(modified_);
+    std::shared_ptr<Chunk> chunk = Application::activeChunk();
+    std::shared_ptr<MeshModel> model;
+    if (std::shared_ptr<Frame> frame = chunk ? chunk->activeFrame() : nullptr)
+        model = std::dynamic_pointer_cast<MeshModel>(frame->activeAsset(MeshModel::kTypeIndex));
+    chunkActions_->setTarget(chunk);
+    modelActions_->setTarget({model, chunk});
+    modelList_->refresh(chunk);
+}
+
+void MainWindow::onWorkspaceLoaded(Workspace*) { scheduleUpdate(); }
+void MainWindow::onWorkspaceSaved(Workspace*) { scheduleUpdate(); }
+void MainWindow::onWorkspaceModified(Workspace*, int) { scheduleUpdate(); }
+void MainWindow::onChunkModified(Chunk*, int) { scheduleUpdate(); }
+void MainWindow::onFrameModified(Frame*, int) { scheduleUpdate(); }
+void MainWindow::onGroupModified(Group*, int) { scheduleUpdate(); }
+void MainWindow::onModelModified(MeshModel*, int) { scheduleUpdate(); }
+void MainWindow::onAssetModified(AssetBase*, int) { scheduleUpdate(); }
+
+bool MainWindow::openModelFile(const QString& path)
+{
+    std::shared_ptr<Chunk> chunk = Application::activeChunk();
+    if (!chunk) return false;
+    CommandImportModel command;
+    command.params().path = QDir::fromNativeSeparators(path).toUtf8().toStdString();
+    return runGuarded([&] { return command.executeChunk(chunk); });
+}
 
 void MainWindow::onHelpAbout()
 {

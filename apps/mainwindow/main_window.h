@@ -15,14 +15,25 @@ class QToolBar;
 
 namespace omb {
 
+class AssetBase;
+class Chunk;
+class ChunkActions;
 class ConsolePane;
+class Frame;
+class Group;
+class MeshModel;
+class ModelActions;
+class ModelListView;
+class Workspace;
 
 class MainMenu : public AbstractActions {
     Q_OBJECT
 public:
     MainMenu() = default;
     void createActions();
-    void createMenus(QMenuBar* bar);
+    // The chunk and model action sets give the File menu its model entries.
+    void createMenus(QMenuBar* bar, ChunkActions* chunkActions, ModelActions* modelActions);
+    void populateToolbar(QToolBar* toolbar, ChunkActions* chunkActions);
     void retranslate() override;
 
     QMenu* fileMenu = nullptr;
@@ -49,11 +60,25 @@ public:
     ConsolePane* consolePane() const { return consolePane_; }
     QProgressBar* jobsProgress() const { return jobsProgress_; }
     MainMenu& menu() { return menu_; }
+    ChunkActions* chunkActions() const { return chunkActions_; }
+    ModelActions* modelActions() const { return modelActions_; }
+    ModelListView* modelList() const { return modelList_; }
+    // Imports the model file into the active chunk as a job; false when the
+    // import failed or there is no chunk (the user has been told).
+    bool openModelFile(const QString& path);
 
 public slots:
     void onFullScreen();
     void updateStatus();
     void onCheckForUpdates() {}
+    void onWorkspaceLoaded(Workspace* doc);
+    void onWorkspaceSaved(Workspace* doc);
+    void onWorkspaceModified(Workspace* doc, int flags);
+    void onChunkModified(Chunk* chunk, int flags);
+    void onFrameModified(Frame* frame, int flags);
+    void onGroupModified(Group* group, int flags);
+    void onModelModified(MeshModel* model, int flags);
+    void onAssetModified(AssetBase* asset, int flags);
 
 private slots:
     void onHelpAbout();
@@ -71,6 +96,9 @@ private:
     QToolBar* toolbar_ = nullptr;
     QWidget* central_ = nullptr;
     ConsolePane* consolePane_ = nullptr;
+    ModelListView* modelList_ = nullptr;
+    ChunkActions* chunkActions_ = nullptr;
+    ModelActions* modelActions_ = nullptr;
     MainMenu menu_;
     QLabel* statusLabel_ = nullptr;
     QProgressBar* jobsProgress_ = nullptr;

@@ -156,6 +156,7 @@ ApplicationBase::ApplicationBase(int& argc, char** argv, bool gui)
     installCrashReporter();
 
     theInstance = this;
+    utf8::installCodec(&codec_);
 
     std::setlocale(LC_NUMERIC, "C");
     QLocale c(QLocale::C, QLocale::AnyCountry);
@@ -198,6 +199,7 @@ ApplicationBase::~ApplicationBase()
     setCrashLogAppend(nullptr);
     theme_.reset();
     app_.reset();
+    if (utf8::installedCodec() == &codec_) utf8::installCodec(nullptr);
     theInstance = nullptr;
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "apps/shell/qt_utf8_codec.h"
+
 class QCoreApplication;
 class QMainWindow;
 class QTranslator;
@@ -120,6 +122,7 @@ protected:
     virtual void updateConsoleColors();
 
 private:
+    QtUtf8Codec codec_;
     std::unique_ptr<QCoreApplication> app_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Theme> theme_;

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysinfo.h>
 #include <sys/types.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -20,6 +19,8 @@
 #include <mutex>
 #include <string>
 #include <typeinfo>
+
+#include "base/memory_status.h"
 
 extern char** environ;
 
@@ -457,13 +458,6 @@ std::string memorySizeText(double t)
     else if (t > 1073741824.0) std::snprintf(buf, sizeof buf, "%.2lf GB", t / 1073741824.0);
     else if (t > 1048576.0) std::snprintf(buf, sizeof buf, "%d MB", static_cast<int>(t / 1048576.0 + 0.5));
     return buf;
-}
-
-uint64_t totalPhysicalMemory()
-{
-    struct sysinfo si {};
-    if (::sysinfo(&si) != 0) return 0;
-    return static_cast<uint64_t>(si.totalram) * si.mem_unit;
 }
 
 bool installCrashReporter()

@@ -57,8 +57,6 @@ std::string crashReportFolder();
 
 // "%.1lf GB", "%.2lf GB" or "%d MB" of a byte count; empty at or below 1 MiB.
 std::string memorySizeText(double bytes);
-// Total physical memory in bytes; 0 when unknown.
-uint64_t totalPhysicalMemory();
 
 namespace detail {
 // Escaping used by the log ring, and its inverse.

@@ -192,6 +192,9 @@ bool ModernDialogManager::eventFilter(QObject* watched, QEvent* event)
     auto* grip = watched->objectName() == "SizeGrip" ? static_cast<ModernDialogSizeGrip*>(watched) : nullptr;
     bool titleBar = watched->objectName() == "TitleBar";
     if (!grip && !titleBar) return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonDblClick)
+        return QObject::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
         pressPos_ = dialog_->mapFromGlobal(mouse->globalPos());

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "apps/commands/abstract_command.h"
 #include "apps/mainwindow/main_window.h"
 #include "apps/shell/application.h"
 #include "apps/shell/command_line.h"
@@ -11,9 +13,33 @@
 #include "apps/shell/crash_reporter.h"
 #include "apps/shell/settings_store.h"
 #include "apps/shell/theme.h"
+#include "apps/widgets/messages.h"
+#include "document/workspace/workspace.h"
+#include "formats/model/model_format.h"
 #include "init/startup_tables.h"
 
 namespace omb {
+
+namespace {
+
+// A model file is imported into the new project's chunk; anything else is
+// loaded as a project behind the progress dialog and installed on success.
+void openStartupPath(MainWindow& window, const std::string& path)
+{
+    if (modelFormatFromPath(path) != ModelFormat::ModelFormatNone) {
+        window.openModelFile(QString::fromStdString(path));
+        return;
+    }
+    std::shared_ptr<Workspace> doc = Workspace::create();
+    doc->setPath(path);
+    bool loaded = runGuarded([&] {
+        runWithProgressDialog([&](const ProgressCallback& progress) { Application::loadProject(doc, progress); });
+        return true;
+    });
+    if (loaded) Application::setWorkspace(doc);
+}
+
+} // namespace
 
 int CommandLineOptions::run()
 {
@@ -25,6 +51,8 @@ int CommandLineOptions::run()
     ApplicationBase::printSystemReport();
     window->show();
     QCoreApplication::processEvents();
+    Application::newWorkspace();
+    if (!projectPath.empty()) openStartupPath(*window, projectPath);
     if (Theme* theme = ApplicationBase::theme()) theme->aboutToRun();
     int code = 0;
     if (window->isVisible()) code = QApplication::exec();
@@ -63,7 +91,12 @@ int applicationMain(int argc, char** argv)
     if (options.disableScaling) ApplicationBase::setHighDpiScaling(false);
     if (options.openglEngine == "desktop") QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
     else if (options.openglEngine == "angle") QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, true);
-    else if (options.openglEngine == "software") QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
+    else if (options.openglEngine == "software") {
+        // Qt's software OpenGL switch serves Windows only; Mesa picks its
+        // software rasteriser through the environment.
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
 
     Application application(argc, argv, true);
     options.parse(QCoreApplication::arguments());

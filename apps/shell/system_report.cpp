@@ -10,6 +10,7 @@
 
 #include "apps/shell/application_base.h"
 #include "apps/shell/crash_reporter.h"
+#include "base/memory_status.h"
 
 namespace omb {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -85,6 +86,33 @@ TEST(SimpleConsole, ColoursTextByKindAndFollowsTheStyle)
     setConsoleStyle(previous);
     console->clear();
     EXPECT_EQ(console->text(), "");
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(ModernTheme, DarkAndLightSheetsShareTheirRules)
+{
+    auto read = [](const char* path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+        return QString::fromUtf8(file.readAll());
+    };
+    const QString dark = read(":/resources/style_dark.css");
+    const QString light = read(":/resources/style_light.css");
+    const int darkEnd = dark.indexOf("*/");
+    const int lightEnd = light.indexOf("*/");
+    ASSERT_GT(darkEnd, 0);
+    ASSERT_GT(lightEnd, 0);
+    EXPECT_EQ(dark.mid(darkEnd), light.mid(lightEnd));
+    EXPECT_TRUE(dark.mid(darkEnd).contains("QMainWindow { background: BG_MAINWINDOW; }"));
+    for (const QString& sheet : {dark, light}) {
+        EXPECT_TRUE(sheet.left(sheet.indexOf("*/")).contains("set BG_MAINWINDOW = "));
+        EXPECT_TRUE(sheet.contains("set SIZE_TOOLBAR_EXTENSION = 8px"));
+    }
 }
 
 } // namespace

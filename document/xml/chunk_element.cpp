@@ -81,6 +81,18 @@ bool readChunk(DocumentWriteContext& context, const XmlElement* element, const s
     return true;
 }
 
+namespace {
+
+// A reference location or rotation that is set and not zero.
+bool hasOffsetReference(const Sensor& sensor)
+{
+    const Sensor::Reference r = sensor.reference();
+    const auto nonZero = [](const vector3<double>& v) { return v.x != 0 || v.y != 0 || v.z != 0; };
+    return (r.locationSet && nonZero(r.location)) || (r.rotationSet && nonZero(r.rotation));
+}
+
+} // namespace
+
 bool writeChunk(DocumentWriteContext& context, XmlElement* element, const std::shared_ptr<Chunk>& chunk,
                 const std::string& basePath)
 {
@@ -91,6 +103,10 @@ bool writeChunk(DocumentWriteContext& context, XmlElement* element, const std::s
         context.requireVersion({1, 7, 0});
     if (chunk->assetCount(28, 0) > 0 || chunk->cameraCount(0x200) > 0) context.requireVersion({2, 0, 0});
     if (chunk->assetCount(29, 0) > 1) context.requireVersion({2, 2, 0});
+    for (const auto& sensor : chunk->sensors(0))
+        if (sensor->type() == SensorTypeEquidistantFisheye || sensor->type() == SensorTypeEquisolidFisheye ||
+            sensor->axes() != 11 || hasOffsetReference(*sensor))
+            context.requireVersion({2, 3, 0});
 
     element->setAttribute("label", chunk->label());
     element->setAttribute("enabled", boolText(chunk->enabled()));

@@ -75,6 +75,13 @@ void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& 
 XmlElement* writeFrameCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Frame>& frame,
                               const std::string& framePath);
 
+// The axes convention of a sensor as text: the forward axis letter with
+// "forward" or "backward", then the up axis letter with "up" or "down"
+// (code 11: "ZbackwardYup"). Reading needs two of forward, up and right;
+// false (code unchanged) otherwise.
+std::string axesToString(int32_t code);
+bool axesFromString(const std::string& text, int32_t& code);
+
 // The attributes and children of one sensor (type, image size, properties,
 // calibrations, parameter masks, covariance, bands, vignetting, ...).
 void readSensorBody(DocumentWriteContext& context, const XmlElement& element, Sensor& sensor);
@@ -101,6 +108,10 @@ MarkerProjection readMarkerProjection(const XmlElement& location);
 // (yaw, pitch, roll for 1; a, b, c otherwise).
 CameraReference readCameraReference(const XmlElement& element);
 XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& reference, int referenceAngles);
+// The same record of a sensor: accuracies default to 0.1 and are kept when
+// named; the rotation is written as one "rotation" attribute.
+CameraReference readSensorReference(const XmlElement& element);
+XmlElement* writeSensorReference(XmlElement& parent, const CameraReference& reference);
 
 // The "reference" of a scale bar: distance "d" (taken when not negative),
 // "accuracy" (taken when positive) and "enabled".

@@ -205,7 +205,12 @@ MarkerReference documentFormOf(MarkerReference r, int markerType)
 
 } // namespace
 
-CameraReference readCameraReference(const XmlElement& e)
+namespace {
+
+// The location and rotation record of cameras and sensors. Accuracies start
+// at fallback; a camera keeps an accuracy only when all three values are
+// positive, a sensor whenever the element names one.
+CameraReference readReference(const XmlElement& e, bool sensorRules)
 {
     CameraReference r;
     double location[3] = {0, 0, 0}, rotation[3] = {0, 0, 0};
@@ -215,49 +220,65 @@ CameraReference readCameraReference(const XmlElement& e)
     for (int i = 0; i < 3; ++i) {
         if (e.hasAttribute(xyz[i])) location[i] = doubleAttribute(e, xyz[i], 0), r.locationSet = true;
         if (e.hasAttribute(ypr[i])) rotation[i] = doubleAttribute(e, ypr[i], 0), r.rotationSet = true;
-        if (e.hasAttribute(abc[i])) rotation[i] = doubleAttribute(e, abc[i], 0), r.rotationSet = true;
+        if (!sensorRules && e.hasAttribute(abc[i])) rotation[i] = doubleAttribute(e, abc[i], 0), r.rotationSet = true;
     }
     if (e.hasAttribute("location")) r.locationSet = parseDoubles(e.attribute("location", std::string()), location, 3);
     if (e.hasAttribute("rotation")) r.rotationSet = parseDoubles(e.attribute("rotation", std::string()), rotation, 3);
     r.location = {location[0], location[1], location[2]};
     r.rotation = {rotation[0], rotation[1], rotation[2]};
-    vector3<double> la{0, 0, 0}, ra{0, 0, 0};
+    const double fallback = sensorRules ? 0.1 : 0;
+    vector3<double> la{fallback, fallback, fallback}, ra{fallback, fallback, fallback};
+    bool locationNamed = false, rotationNamed = false;
     for (const XmlAttribute& attribute : e.attributes()) {
         const std::string& n = attribute.name;
         const double v = Variant(attribute.value).toDouble();
+        bool l = true, a = true;
         if (n == "accuracy" || n == "sxyz") parseCompactTriple(attribute.value, la);
         else if (n == "sxy") la.x = la.y = v;
         else if (n == "sx") la.x = v;
         else if (n == "sy") la.y = v;
         else if (n == "sz") la.z = v;
-        else if (n == "sypr" || n == "sabc") parseCompactTriple(attribute.value, ra);
+        else l = false;
+        if (n == "sypr" || n == "sabc") parseCompactTriple(attribute.value, ra);
         else if (n == "spr") ra.y = ra.z = v;
         else if (n == "sab") ra.x = ra.y = v;
         else if (n == "syaw" || n == "sa") ra.x = v;
         else if (n == "spitch" || n == "sb") ra.y = v;
         else if (n == "sroll" || n == "sc") ra.z = v;
+        else a = false;
+        locationNamed = locationNamed || l;
+        rotationNamed = rotationNamed || a;
     }
-    if (allPositive(la)) r.locationAccuracy = la, r.locationAccuracySet = true;
-    if (allPositive(ra)) r.rotationAccuracy = ra, r.rotationAccuracySet = true;
+    if (sensorRules ? locationNamed : allPositive(la)) r.locationAccuracy = la, r.locationAccuracySet = true;
+    if (sensorRules ? rotationNamed : allPositive(ra)) r.rotationAccuracy = ra, r.rotationAccuracySet = true;
     const bool enabled = boolAttribute(e, "enabled", true);
     if (r.locationSet) r.enabled = enabled;
     if (r.rotationSet) r.rotationEnabled = boolAttribute(e, "rotation_enabled", enabled);
     return r;
 }
 
-XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& r, int referenceAngles)
+// Rotation forms: yaw, pitch, roll; a, b, c; or one "rotation" attribute
+// (accuracies then named a, b, c).
+enum class RotationForm { YawPitchRoll, Abc, Attribute };
+
+XmlElement* writeReference(XmlElement& parent, const CameraReference& r, RotationForm form)
 {
     XmlElement* e = parent.addChild("reference");
-    const bool ypr = referenceAngles == 1;
+    const bool ypr = form == RotationForm::YawPitchRoll;
     if (r.locationSet) {
         e->setAttribute("x", formatDouble17(r.location.x));
         e->setAttribute("y", formatDouble17(r.location.y));
         e->setAttribute("z", formatDouble17(r.location.z));
     }
     if (r.rotationSet) {
-        e->setAttribute(ypr ? "yaw" : "a", formatDouble17(r.rotation.x));
-        e->setAttribute(ypr ? "pitch" : "b", formatDouble17(r.rotation.y));
-        e->setAttribute(ypr ? "roll" : "c", formatDouble17(r.rotation.z));
+        if (form == RotationForm::Attribute) {
+            const double v[3] = {r.rotation.x, r.rotation.y, r.rotation.z};
+            e->setAttribute("rotation", formatDoubles(v, 3));
+        } else {
+            e->setAttribute(ypr ? "yaw" : "a", formatDouble17(r.rotation.x));
+            e->setAttribute(ypr ? "pitch" : "b", formatDouble17(r.rotation.y));
+            e->setAttribute(ypr ? "roll" : "c", formatDouble17(r.rotation.z));
+        }
     }
     static const AccuracyNames yprNames{{"syaw", "spitch", "sroll"}, "spr", true, "sypr"};
     static const AccuracyNames abcNames{{"sa", "sb", "sc"}, "sab", false, "sabc"};
@@ -267,6 +288,28 @@ XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& r, i
     if (r.locationSet && r.rotationSet && r.enabled != r.rotationEnabled)
         e->setAttribute("rotation_enabled", boolText(r.rotationEnabled));
     return e;
+}
+
+} // namespace
+
+CameraReference readCameraReference(const XmlElement& e)
+{
+    return readReference(e, false);
+}
+
+CameraReference readSensorReference(const XmlElement& e)
+{
+    return readReference(e, true);
+}
+
+XmlElement* writeSensorReference(XmlElement& parent, const CameraReference& r)
+{
+    return writeReference(parent, r, RotationForm::Attribute);
+}
+
+XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& r, int referenceAngles)
+{
+    return writeReference(parent, r, referenceAngles == 1 ? RotationForm::YawPitchRoll : RotationForm::Abc);
 }
 
 bool readCameraChild(const XmlElement& child, CameraBase& camera)

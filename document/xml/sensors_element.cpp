@@ -4,9 +4,12 @@
 // sensitivity.
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
+#include "base/geom/vector.h"
 #include "base/values/data_type.h"
 #include "document/chunk.h"
 #include "document/sensor.h"
@@ -35,7 +38,94 @@ double number(const Variant& v)
     return Variant(v.toString()).toDouble();
 }
 
+// The signed axis indices (1 x, 2 y, 3 z) of the three columns of the axes
+// matrix of a code.
+std::array<int, 3> axesColumns(int32_t n)
+{
+    if (n < 0) return {1, 2, 3};
+    int z = n % 3 + 1;
+    if ((n / 3) % 2) z = -z;
+    int y = (n / 6) % 2 + 1;
+    if (y >= std::abs(z)) ++y;
+    if ((n / 12) % 2 == 0) y = -y;
+    int x = 6 - std::abs(z) - std::abs(y);
+    if ((n / 24) % 2) x = -x;
+    return {x, y, z};
+}
+
+const char kAxisLetters[] = {'X', 'Y', 'Z'};
+
+bool allZero(const vector3<double>& v)
+{
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
+// Documents before 2.3.0 hold the y and z of a sensor's reference location
+// and rotation with the opposite sign.
+Sensor::Reference olderForm(Sensor::Reference r)
+{
+    if (r.locationSet && !allZero(r.location)) r.location = {r.location.x, -r.location.y, -r.location.z};
+    if (r.rotationSet && !allZero(r.rotation)) r.rotation = {r.rotation.x, -r.rotation.y, -r.rotation.z};
+    return r;
+}
+
 } // namespace
+
+std::string axesToString(int32_t code)
+{
+    const auto c = axesColumns(code);
+    std::string text(1, kAxisLetters[std::abs(c[2]) - 1]);
+    text += c[2] > 0 ? "forward" : "backward";
+    text += kAxisLetters[std::abs(c[1]) - 1];
+    text += c[1] < 0 ? "up" : "down";
+    return text;
+}
+
+bool axesFromString(const std::string& text, int32_t& code)
+{
+    // Columns as signed unit vectors: 0 right (x), 1 down (y), 2 forward (z).
+    std::array<vector3<int>, 3> columns{};
+    std::array<bool, 3> given{false, false, false};
+    size_t i = 0;
+    while (i < text.size()) {
+        const char letter = text[i];
+        if (letter != 'X' && letter != 'Y' && letter != 'Z') return false;
+        size_t j = i + 1;
+        while (j < text.size() && text[j] >= 'a' && text[j] <= 'z') ++j;
+        const std::string word = text.substr(i + 1, j - i - 1);
+        i = j;
+        vector3<int> axis{letter == 'X', letter == 'Y', letter == 'Z'};
+        auto take = [&](int column, int sign) {
+            columns[column] = {axis.x * sign, axis.y * sign, axis.z * sign};
+            given[column] = true;
+        };
+        if (word == "right") take(0, 1);
+        else if (word == "left") take(0, -1);
+        else if (word == "down") take(1, 1);
+        else if (word == "up") take(1, -1);
+        else if (word == "forward") take(2, 1);
+        else if (word == "backward") take(2, -1);
+    }
+    if (given[0] + given[1] + given[2] < 2) return false;
+    auto cross = [](const vector3<int>& a, const vector3<int>& b) {
+        return vector3<int>{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    // A proper rotation: right x down = forward, that is right x up = -forward.
+    if (!given[2]) columns[2] = cross(columns[0], columns[1]);
+    else if (!given[1]) columns[1] = cross(columns[2], columns[0]);
+    else if (!given[0]) columns[0] = cross(columns[1], columns[2]);
+    std::array<int, 3> wanted{};
+    for (int c = 0; c < 3; ++c) {
+        const vector3<int>& v = columns[c];
+        wanted[c] = v.x ? v.x * 1 : v.y ? v.y * 2 : v.z * 3;
+    }
+    for (int32_t n = 0; n < 48; ++n)
+        if (axesColumns(n) == wanted) {
+            code = n;
+            return true;
+        }
+    return false;
+}
 
 void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& sensor)
 {
@@ -45,6 +135,10 @@ void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& 
     if (const XmlElement* r = e.findChild("resolution"))
         sensor.setResolution(static_cast<uint64_t>(std::max(0, intAttribute(*r, "width", 0))),
                              static_cast<uint64_t>(std::max(0, intAttribute(*r, "height", 0))));
+    if (const XmlElement* axes = e.findChild("axes")) {
+        int32_t code = sensor.axes();
+        if (axesFromString(axes->text(), code)) sensor.setAxes(code);
+    }
     if (const XmlElement* bands = e.findChild("bands")) {
         std::vector<std::string> labels;
         readBandLabels(labels, *bands);
@@ -100,6 +194,10 @@ void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& 
         } else if (name == "photo_calibration_params") {
             int32_t mask = sensor.photoParams();
             if (parseCalibrationParamMask(child->text(), mask)) sensor.setPhotoParams(mask);
+        } else if (name == "reference") {
+            Sensor::Reference r = readSensorReference(*child);
+            if (context.documentVersion < DocumentVersion{2, 3, 0}) r = olderForm(r);
+            sensor.setReference(r);
         } else if (name == "covariance") {
             sensor.setCovariance(readCalibrationCovariance(child));
         } else if (name == "vignetting") {
@@ -133,6 +231,8 @@ void writeSensorBody(DocumentWriteContext& context, XmlElement& e, const Sensor&
         r->setAttribute("width", std::to_string(sensor.width()));
         r->setAttribute("height", std::to_string(sensor.height()));
     }
+    if (context.documentVersion >= DocumentVersion{2, 3, 0} && sensor.axes() != 11)
+        e.addChild("axes", Variant(axesToString(sensor.axes())));
     const bool frameFamily = isFrameFamily(type);
     if (frameFamily) {
         if (sensor.pixelWidth() != 0) writePropertyNode(e, "pixel_width", sensor.pixelWidth());
@@ -169,6 +269,8 @@ void writeSensorBody(DocumentWriteContext& context, XmlElement& e, const Sensor&
     const int32_t photo = sensor.photoParams();
     if (photo != (type == SensorTypeRpc ? kRpcPhotoParamMask : 0))
         e.addChild("photo_calibration_params", Variant(formatCalibrationParamMask(photo)));
+    if (const Sensor::Reference r = sensor.reference(); r.locationSet || r.rotationSet)
+        writeSensorReference(e, version < DocumentVersion{2, 3, 0} ? olderForm(r) : r);
     if (const auto covariance = sensor.covariance()) writeCalibrationCovariance(&e, *covariance);
     writeVignetting(&e, sensor.vignetting());
     writeDoubleList(e, "black_level", sensor.blackLevel());

@@ -134,3 +134,100 @@ TEST(SensorsElement, ReadingRules)
 
 } // namespace
 } // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(SensorsElement, FisheyeModelsOfLaterVersionsRaiseTheRequiredVersion)
+{
+    for (const int32_t type : {SensorTypeFrame, SensorTypeFisheye, SensorTypeEquidistantFisheye, SensorTypeEquisolidFisheye}) {
+        auto chunk = makeChunk();
+        chunk->addSensor(0, nullptr)->setType(type);
+        DocumentWriteContext context;
+        auto root = XmlElement::create("chunk");
+        writeChunk(context, root.get(), chunk, "");
+        const bool later = type == SensorTypeEquidistantFisheye || type == SensorTypeEquisolidFisheye;
+        EXPECT_EQ(context.requiredVersion, later ? DocumentVersion(2, 3, 0) : DocumentVersion(1, 2, 0)) << type;
+    }
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(SensorsElement, AxesConventions)
+{
+    EXPECT_EQ(axesToString(11), "ZbackwardYup");
+    struct Case {
+        const char* text;
+        int32_t code; // -1: refused
+    };
+    for (const Case c : {Case{"ZbackwardYup", 11}, Case{"XrightYup", 11}, Case{"YupXright", 11},
+                         Case{"XrightZbackwardYup", 11}, Case{"ZbackwardYupXsideways", 11}, Case{"Zforward", -1},
+                         Case{"zbackwardYup", -1}, Case{"Zbackward Yup", -1}, Case{"", -1}}) {
+        int32_t code = 99;
+        EXPECT_EQ(axesFromString(c.text, code), c.code >= 0) << c.text;
+        EXPECT_EQ(code, c.code >= 0 ? c.code : 99) << c.text;
+    }
+    // Every proper convention reads back from its text.
+    int proper = 0;
+    for (int32_t n = 0; n < 48; ++n) {
+        int32_t code = -1;
+        if (!axesFromString(axesToString(n), code)) continue;
+        if (code == n) ++proper;
+    }
+    EXPECT_EQ(proper, 24);
+
+    auto chunk = makeChunk();
+    chunk->addSensor(0, nullptr)->setAxes(2);
+    const auto doc = writtenSensors(chunk);
+    EXPECT_EQ(doc->findChild("sensor")->findChild("axes")->text(), axesToString(2));
+    EXPECT_EQ(readInto(writeXml(*doc))->sensor(0)->axes(), 2);
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(SensorsElement, ReferencesAndTheOlderSignOfTheirYAndZ)
+{
+    Sensor::Reference r;
+    r.location = {1, 2, 3};
+    r.locationSet = true;
+    r.rotation = {0, 0, 0};
+    r.rotationSet = true;
+    r.locationAccuracy = {0.5, 0.5, 0.5};
+    r.locationAccuracySet = true;
+    for (const DocumentVersion version : {DocumentVersion(2, 3, 0), DocumentVersion(2, 2, 0)}) {
+        auto chunk = makeChunk();
+        chunk->addSensor(0, nullptr)->setReference(r);
+        DocumentWriteContext context;
+        context.setDocumentVersion(version);
+        auto root = XmlElement::create("chunk");
+        writeSensors(context, *root, chunk);
+        const auto doc = parseXml(writeXml(*root->findChild("sensors")));
+        const XmlElement* e = doc->findChild("sensor")->findChild("reference");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->attribute("y", std::string()), version.minor == 3 ? "2" : "-2");
+        EXPECT_EQ(e->attribute("rotation", std::string()), "0 0 0"); // zero is not negated
+        auto other = makeChunk();
+        readSensors(context, doc.get(), other);
+        EXPECT_EQ(other->sensor(0)->reference(), r);
+        // Chunks whose sensors have an offset are stamped 2.3.0.
+        DocumentWriteContext stamp;
+        auto chunkElement = XmlElement::create("chunk");
+        writeChunk(stamp, chunkElement.get(), chunk, "");
+        EXPECT_EQ(stamp.requiredVersion, DocumentVersion(2, 3, 0));
+    }
+    const Sensor::Reference defaults = readSensorReference(*parseXml("<reference x='1' y='2' z='3' sz='5'/>"));
+    EXPECT_TRUE(defaults.locationAccuracySet);
+    EXPECT_EQ(defaults.locationAccuracy, (vector3<double>{0.1, 0.1, 5}));
+    EXPECT_FALSE(defaults.rotationAccuracySet);
+}
+
+} // namespace
+} // namespace omb
