@@ -214,30 +214,29 @@ bool Application::SignalMapper::accepts(const std::shared_ptr<Object>& object)
     return workspaceOf(object) == installed;
 }
 
-void Application::onChunkObjectSelected(ChunkObject* object)
+void Application::postChunkOrGroup(ChunkObject* object, void (Application::*chunkSignal)(Chunk*),
+                                   void (Application::*groupSignal)(Group*))
 {
     if (!object) return;
     std::shared_ptr<Object> ref = object->shared_from_this();
     const int type = object->typeIndex();
     if (type == 3) {
         auto* chunk = static_cast<Chunk*>(object);
-        mapper_->post({[this, chunk] { emit chunkSelected(chunk); }, ref});
+        mapper_->post({[this, chunk, chunkSignal] { (this->*chunkSignal)(chunk); }, ref});
     } else if (isGroupKind(type)) {
-        if (auto* group = dynamic_cast<Group*>(object)) mapper_->post({[this, group] { emit groupSelected(group); }, ref});
+        if (auto* group = dynamic_cast<Group*>(object))
+            mapper_->post({[this, group, groupSignal] { (this->*groupSignal)(group); }, ref});
     }
+}
+
+void Application::onChunkObjectSelected(ChunkObject* object)
+{
+    postChunkOrGroup(object, &Application::chunkSelected, &Application::groupSelected);
 }
 
 void Application::onChunkObjectEnabled(ChunkObject* object)
 {
-    if (!object) return;
-    std::shared_ptr<Object> ref = object->shared_from_this();
-    const int type = object->typeIndex();
-    if (type == 3) {
-        auto* chunk = static_cast<Chunk*>(object);
-        mapper_->post({[this, chunk] { emit chunkEnabled(chunk); }, ref});
-    } else if (isGroupKind(type)) {
-        if (auto* group = dynamic_cast<Group*>(object)) mapper_->post({[this, group] { emit groupEnabled(group); }, ref});
-    }
+    postChunkOrGroup(object, &Application::chunkEnabled, &Application::groupEnabled);
 }
 
 void Application::onChunkObjectModified(ChunkObject* object, int flags)

@@ -88,6 +88,9 @@ private:
     void onChunkObjectEnabled(ChunkObject* object);
     void onChunkObjectModified(ChunkObject* object, int flags);
     void onFrameObjectModified(FrameObject* object, int flags);
+    // Posts the chunk signal for a chunk, the group signal for a group kind.
+    void postChunkOrGroup(ChunkObject* object, void (Application::*chunkSignal)(Chunk*),
+                          void (Application::*groupSignal)(Group*));
 
     JobManager* jobManager_ = nullptr;
     std::unique_ptr<SignalMapper> mapper_;

@@ -140,12 +140,19 @@ TEST(ApplicationSignals, MapsObjectKindsToTheirSignals)
     QObject::connect(app, &Application::modelModified, &context,
                      [&](MeshModel* m, int flags) { models.emplace_back(m, flags); });
 
-    chunk->addCameraGroup()->setSelected(true);
+    QSignalSpy groupEnabled(app, &Application::groupEnabled);
+    QSignalSpy chunkEnabled(app, &Application::chunkEnabled);
+    std::shared_ptr<CameraGroup> group = chunk->addCameraGroup();
+    group->setSelected(true);
     chunk->addCamera()->setSelected(true); // a camera base: nothing
     chunk->setSelected(true);
+    group->setEnabled(false);
+    chunk->setEnabled(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(groupSelected.count(), 1);
     EXPECT_EQ(chunkSelected.count(), 1);
+    EXPECT_EQ(groupEnabled.count(), 1);
+    EXPECT_EQ(chunkEnabled.count(), 1);
 
     auto model = std::make_shared<MeshModel>();
     std::shared_ptr<Frame> frame = chunk->activeFrame();

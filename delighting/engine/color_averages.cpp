@@ -1,6 +1,7 @@
 #include "delighting/engine/color_averages.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "delighting/engine/texel_passes.h"
@@ -59,13 +60,29 @@ float delightLuminance(const vector3<float>& c)
 
 vector3<float> weightedDominantColor(const std::vector<vector3<float>>& averages, float target)
 {
+    // Sums over fixed blocks of faces, added up in block order: the same
+    // result on any number of threads.
+    constexpr uint64_t kBlock = 4096;
+    const uint64_t count = averages.size();
+    const uint64_t blocks = (count + kBlock - 1) / kBlock;
+    std::vector<std::array<double, 4>> partial(blocks);
+    parallelFor(0, static_cast<int64_t>(blocks), [&](int64_t b) {
+        std::array<double, 4> acc{0.0, 0.0, 0.0, 0.0};
+        const uint64_t end = std::min(count, static_cast<uint64_t>(b + 1) * kBlock);
+        for (uint64_t i = static_cast<uint64_t>(b) * kBlock; i < end; ++i) {
+            const vector3<float>& c = averages[i];
+            const double off = std::fabs(static_cast<double>(delightLuminance(c)) - static_cast<double>(target));
+            const auto weight = static_cast<float>(std::pow(1.0 - off, 4.0));
+            for (int k = 0; k < 3; ++k) acc[k] += static_cast<double>(weight) * static_cast<double>(c[k]);
+            acc[3] += weight;
+        }
+        partial[static_cast<size_t>(b)] = acc;
+    }, threadParallelism() && detail::worthTeam(count));
     double colour[3] = {0.0, 0.0, 0.0};
     double sum = 0.0;
-    for (const vector3<float>& c : averages) {
-        const double off = std::fabs(static_cast<double>(delightLuminance(c)) - static_cast<double>(target));
-        const auto weight = static_cast<float>(std::pow(1.0 - off, 4.0));
-        for (int k = 0; k < 3; ++k) colour[k] += static_cast<double>(weight) * static_cast<double>(c[k]);
-        sum += weight;
+    for (const std::array<double, 4>& acc : partial) {
+        for (int k = 0; k < 3; ++k) colour[k] += acc[k];
+        sum += acc[3];
     }
     if (sum > 0.0)
         for (double& v : colour) v /= sum;

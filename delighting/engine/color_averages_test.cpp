@@ -129,7 +129,8 @@ TEST(ColorAverages, NeighbourhoodSearch)
 TEST(ColorAverages, SameResultsOnAnyNumberOfThreads)
 {
     const detail::SmallWorkTeamScope smallWork;
-    const delighttest::RoundedBox box = delighttest::makeRoundedBox(12, 0.4f);
+    // 4800 faces: the dominant colour sums more than one block of faces.
+    const delighttest::RoundedBox box = delighttest::makeRoundedBox(20, 0.4f);
     const delighttest::SyntheticScene scene = delighttest::makeSyntheticScene(box, 128);
     auto run = [&](bool parallel) {
         ThreadParallelismScope scope(parallel);

@@ -8,8 +8,9 @@
 //                                         single|multi, AO ao|none
 //
 // Each case prints the wall time of the engine (from the context to the
-// output pages) and the peak resident memory of its process (VmHWM) divided
-// by the number of texels of the pages.
+// output pages), the thread team's wait policy (OMP_WAIT_POLICY, which
+// matters on a loaded machine) and the peak resident memory of its process
+// (VmHWM) divided by the number of texels of the pages.
 
 #include <omp.h>
 #include <sys/wait.h>
@@ -110,9 +111,13 @@ int runCase(int pages, uint64_t size, int n, bool multi, bool ao, int threads)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double peak = peakResidentKiB();
     const double texels = double(size) * double(size) * pages;
-    std::fprintf(stderr, "RESULT pages %d size %llu faces %zu mode %s ao %s threads %d: %.2f s, peak %.1f MiB, %.1f bytes/texel\n",
+    const char* policy = std::getenv("OMP_WAIT_POLICY");
+    std::fprintf(stderr,
+                 "RESULT pages %d size %llu faces %zu mode %s ao %s threads %d wait %s: %.2f s, peak %.1f MiB, %.1f "
+                 "bytes/texel\n",
                  pages, static_cast<unsigned long long>(size), box.mesh->faces.size(), multi ? "multi" : "single",
-                 ao ? "yes" : "no", threads, seconds, peak / 1024.0, peak * 1024.0 / texels);
+                 ao ? "yes" : "no", threads, policy ? policy : "default", seconds, peak / 1024.0,
+                 peak * 1024.0 / texels);
     return out.size() == static_cast<size_t>(pages) ? 0 : 1;
 }
 

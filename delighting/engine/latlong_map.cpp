@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "delighting/engine/page_maps.h"
@@ -52,12 +53,6 @@ void makeWeights(WindowWeights& w, int32_t window)
 LatlongAccumulator::LatlongAccumulator(const PageImages* pages_)
     : pages(pages_), sums(3 * kCells, 0), counts(kCells, 0)
 {
-}
-
-void LatlongAccumulator::merge(const LatlongAccumulator& other)
-{
-    for (uint64_t i = 0; i < sums.size(); ++i) sums[i] += other.sums[i];
-    for (uint64_t i = 0; i < counts.size(); ++i) counts[i] += other.counts[i];
 }
 
 typed_image<float> LatlongAccumulator::means() const
@@ -123,13 +118,16 @@ typed_image<float> computeLatlongMap(DelightingContext& ctx, const PageImages& p
 {
     StageProgress stage(detail::textureFaceCount(ctx), "Calculating latlong map", ctx.stage_weight,
                         &ctx.progress_done, ctx.progress);
-    std::vector<LatlongAccumulator> accumulators;
+    // One accumulator per thread, each made (and first written) by its own
+    // thread; the sums are integers, so merging them in any order is exact.
     const int threads = detail::maxThreads();
-    accumulators.reserve(static_cast<size_t>(threads));
-    for (int t = 0; t < threads; ++t) accumulators.emplace_back(&pages);
+    std::vector<std::unique_ptr<LatlongAccumulator>> accumulators(static_cast<size_t>(threads));
+    parallelFor(0, threads, [&](int64_t t) {
+        accumulators[static_cast<size_t>(t)] = std::make_unique<LatlongAccumulator>(&pages);
+    }, threads > 1);
     const Mesh& mesh = *ctx.mesh;
     detail::forEachFace(ctx, pages, &stage, [&](uint64_t f, int thread) {
-        LatlongAccumulator& acc = accumulators[static_cast<size_t>(thread)];
+        LatlongAccumulator& acc = *accumulators[static_cast<size_t>(thread)];
         acc.page = detail::facePage(mesh, f);
         acc.pageImage = &pages.find(acc.page)->second;
         const uint64_t w = acc.pageImage->width(), h = acc.pageImage->height();
@@ -139,8 +137,16 @@ typed_image<float> computeLatlongMap(DelightingContext& ctx, const PageImages& p
         rasterizeTriangle(p[0], p[1], p[2], 0, 0, static_cast<int64_t>(w), static_cast<int64_t>(h),
                           [&](int32_t x, int32_t y) { accumulateLatlongTexel(acc, x, y); });
     });
-    for (size_t t = 1; t < accumulators.size(); ++t) accumulators[0].merge(accumulators[t]);
-    typed_image<float> map = accumulators[0].means();
+    LatlongAccumulator& total = *accumulators[0];
+    const auto cells = static_cast<int64_t>(total.counts.size());
+#pragma omp parallel for schedule(static) if (threads > 1)
+    for (int64_t i = 0; i < cells; ++i)
+        for (size_t t = 1; t < accumulators.size(); ++t) {
+            const LatlongAccumulator& other = *accumulators[t];
+            for (int64_t k = 3 * i; k < 3 * i + 3; ++k) total.sums[static_cast<size_t>(k)] += other.sums[static_cast<size_t>(k)];
+            total.counts[static_cast<size_t>(i)] += other.counts[static_cast<size_t>(i)];
+        }
+    typed_image<float> map = total.means();
     fillUnsetImage(map, kUnsetColor);
     return map;
 }

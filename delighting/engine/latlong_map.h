@@ -33,8 +33,6 @@ struct LatlongAccumulator {
     std::vector<int64_t> sums;   // 3 per cell
     std::vector<int64_t> counts; // 1 per cell
 
-    // Adds another accumulator's sums and counts.
-    void merge(const LatlongAccumulator& other);
     // The map: the mean colour of every cell with texels clamped to [0, 1]
     // (NaN as 0), kUnsetColor elsewhere; RGB layout.
     typed_image<float> means() const;

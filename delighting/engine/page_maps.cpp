@@ -133,8 +133,12 @@ void gaussianBlurImage(const typed_image<float>& image, typed_image<float>& blur
         filter_separable_parallel_with_scratch(image.row(a), image.rowLength(), band.data(), band.rowLength(), width,
                                                b - a, channels, kernel.data(), kernel.size(), kernel.data(),
                                                kernel.size(), true, scratch.get(), scratchBytes);
-        for (uint64_t y = y0; y < y1; ++y)
+        const auto rows = static_cast<int64_t>(y1 - y0);
+#pragma omp parallel for schedule(static) if (parallelRows(image))
+        for (int64_t i = 0; i < rows; ++i) {
+            const uint64_t y = y0 + static_cast<uint64_t>(i);
             std::copy_n(band.row(y - a), width * channels, blurred.row(y));
+        }
     }
 }
 

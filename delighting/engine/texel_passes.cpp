@@ -1,5 +1,6 @@
 #include "delighting/engine/texel_passes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -89,7 +90,12 @@ const std::map<uint64_t, PageCoverage>& pageCoverage(DelightingContext& ctx, con
         PageCoverage& c = built[page];
         c.width = size.first;
         c.height = size.second;
-        c.winners.assign(size.first * size.second, 0u);
+        c.winners.resize(size.first * size.second);
+        uint32_t* winners = c.winners.data();
+        const auto rows = static_cast<int64_t>(c.height);
+        const uint64_t width = c.width;
+#pragma omp parallel for schedule(static) if (threadParallelism() && worthTeam(width * c.height))
+        for (int64_t r = 0; r < rows; ++r) std::fill_n(winners + static_cast<uint64_t>(r) * width, width, 0u);
     }
     // Faces drawn in parallel; each texel keeps the largest face index that
     // covers it, which is the face a sequential pass in mesh order draws last.

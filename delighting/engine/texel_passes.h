@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -30,12 +33,37 @@
 
 namespace omb::detail {
 
+// An allocator whose elements start uninitialised (resize does not write
+// them), so that large buffers are first written by the thread team.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The last face covering each texel of one page, stored as face index + 1
 // (0: no face), in image rows (row H - 1 - y holds raster row y).
 struct PageCoverage {
     uint64_t width = 0;
     uint64_t height = 0;
-    std::vector<uint32_t> winners;
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> winners;
 
     uint32_t at(uint64_t x, uint64_t imageRow) const { return winners[imageRow * width + x]; }
 };
