@@ -7,7 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+// GCC 12 flags a std::function in libstdc++'s regex automaton as maybe uninitialized: a false positive there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "document/mesh/mesh.h"
 #include "document/mesh/model.h"
