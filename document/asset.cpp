@@ -109,15 +109,15 @@ void Asset::setLaserScan(bool laserScan)
     if (auto base = assetBase()) base->setLaserScan(laserScan);
 }
 
-Thumbnails::Thumbnails() : Asset(kTypeIndex)
+CameraImages::CameraImages(int typeIndex, const char* kind) : Asset(typeIndex), kind_(kind)
 {
     setLoaded(true);
     Asset::setModified(true, 0);
 }
 
-Thumbnails::~Thumbnails() = default;
+CameraImages::~CameraImages() = default;
 
-std::vector<int> Thumbnails::cameraKeys() const
+std::vector<int> CameraImages::cameraKeys() const
 {
     std::lock_guard<std::mutex> lock(mutex());
     std::vector<int> keys;
@@ -125,14 +125,14 @@ std::vector<int> Thumbnails::cameraKeys() const
     return keys;
 }
 
-ImageBlob Thumbnails::thumbnail(int cameraKey) const
+ImageBlob CameraImages::image(int cameraKey) const
 {
     std::lock_guard<std::mutex> lock(mutex());
     const auto it = blobs_.find(cameraKey);
     return it == blobs_.end() ? ImageBlob{} : ImageBlob{it->second};
 }
 
-void Thumbnails::setThumbnail(int cameraKey, const ImageBlob& blob)
+void CameraImages::setImage(int cameraKey, const ImageBlob& blob)
 {
     {
         std::lock_guard<std::mutex> lock(mutex());
@@ -142,20 +142,32 @@ void Thumbnails::setThumbnail(int cameraKey, const ImageBlob& blob)
     setModified(true, 0);
 }
 
-void Thumbnails::save()
+void CameraImages::save()
 {
     std::lock_guard<std::mutex> lock(mutex());
     if (blobs_.empty()) return;
-    printWarningText("the thumbnails of " + std::to_string(blobs_.size()) +
-                     " cameras are left out: a project folder does not store thumbnails");
+    printWarningText(std::string("the ") + kind_ + " of " + std::to_string(blobs_.size()) +
+                     " cameras are left out: a project folder does not store them");
 }
 
-uint64_t Thumbnails::memoryUsage() const
+uint64_t CameraImages::memoryUsage() const
 {
     std::lock_guard<std::mutex> lock(mutex());
     uint64_t total = 0;
     for (const auto& [key, blob] : blobs_) total += blob.size();
     return total;
 }
+
+Thumbnails::Thumbnails() : CameraImages(kTypeIndex, "thumbnails") {}
+
+Thumbnails::~Thumbnails() = default;
+
+ImageBlob Thumbnails::thumbnail(int cameraKey) const { return image(cameraKey); }
+
+void Thumbnails::setThumbnail(int cameraKey, const ImageBlob& blob) { setImage(cameraKey, blob); }
+
+Images::Images() : CameraImages(kTypeIndex, "stored images") {}
+
+Images::~Images() = default;
 
 } // namespace omb

@@ -83,30 +83,50 @@ private:
     std::atomic<bool> modified_{false};
 };
 
-// The per-camera thumbnails of a frame: one encoded image (JPEG, PNG, ...)
-// per camera key, kept as the bytes it came in.
-class Thumbnails : public Asset {
+// Encoded images (JPEG, PNG, TIFF, ...) of a frame, one per camera key,
+// kept as the bytes they came in: the base of stored images and thumbnails.
+class CameraImages : public Asset {
 public:
-    static constexpr int kTypeIndex = 31;
-    // An empty thumbnails asset held in memory (loaded and modified).
-    Thumbnails();
-    ~Thumbnails() override;
+    ~CameraImages() override;
 
-    // The keys that have a thumbnail, ascending.
+    // The keys that have an image, ascending.
     std::vector<int> cameraKeys() const;
-    // The camera's thumbnail; empty when it has none.
-    ImageBlob thumbnail(int cameraKey) const;
-    // Stores the camera's thumbnail (an empty blob removes it) and marks the
-    // asset modified.
-    void setThumbnail(int cameraKey, const ImageBlob& blob);
-
-    // A project folder has no archive form for thumbnails here: a save that
+    // Empty when the camera has none.
+    ImageBlob image(int cameraKey) const;
+    // An empty blob removes the camera's image; marks the asset modified.
+    void setImage(int cameraKey, const ImageBlob& image);
+    // A project folder has no archive form for these here: a save that
     // would leave them out says so on a "Warning: " line.
     void save() override;
     uint64_t memoryUsage() const override;
 
+protected:
+    // Empty, held in memory (loaded and modified); kind names the images
+    // in messages.
+    CameraImages(int typeIndex, const char* kind);
+
 private:
+    const char* kind_;
     std::map<int, shared_memory_buffer> blobs_; // guarded by mutex()
+};
+
+// The per-camera thumbnails of a frame.
+class Thumbnails : public CameraImages {
+public:
+    static constexpr int kTypeIndex = 31;
+    Thumbnails();
+    ~Thumbnails() override;
+
+    ImageBlob thumbnail(int cameraKey) const;
+    void setThumbnail(int cameraKey, const ImageBlob& blob);
+};
+
+// The images of a frame's cameras stored in the project itself.
+class Images : public CameraImages {
+public:
+    static constexpr int kTypeIndex = 28;
+    Images();
+    ~Images() override;
 };
 
 } // namespace omb

@@ -546,6 +546,13 @@ std::shared_ptr<Thumbnails> Frame::loadedThumbnails() const
 
 void Frame::addNewThumbnails() { addAsset(Thumbnails::kTypeIndex, std::make_shared<Thumbnails>()); }
 
+std::shared_ptr<Images> Frame::loadedImages() const
+{
+    return std::dynamic_pointer_cast<Images>(loadedAsset(Images::kTypeIndex));
+}
+
+void Frame::addNewImages() { addAsset(Images::kTypeIndex, std::make_shared<Images>()); }
+
 // ---------------------------------------------------------------- storage
 
 std::string Frame::path() const

@@ -32,6 +32,7 @@ class Sensor;
 class Camera;
 class Marker;
 class Scalebar;
+class Images;
 class Thumbnails;
 
 // Called after an asset was taken out of a frame: (frame, type index, key).
@@ -145,6 +146,9 @@ public:
     std::shared_ptr<Thumbnails> loadedThumbnails() const;
     // Adds a new empty thumbnails asset.
     void addNewThumbnails();
+    // The frame's stored camera images, loaded when needed; empty when none.
+    std::shared_ptr<Images> loadedImages() const;
+    void addNewImages();
 
     // ---- storage
     std::string path() const;

@@ -399,7 +399,9 @@ void ProjectArchiveReader::readOlderFrameCameras(const XmlElement& element, cons
             const std::string& name = child->name();
             if (name == "thumbnail") {
                 thumbnails_.push_back({addressed(*child), child->attribute("path", std::string())});
-            } else if (name == "image" || name == "mask") {
+            } else if (name == "image") {
+                images_.push_back({addressed(*child), child->attribute("path", std::string())});
+            } else if (name == "mask") {
                 addressed(*child);
                 if (!child->attribute("path", std::string()).empty()) notLoaded(name);
             } else if (name == "fiducials") {

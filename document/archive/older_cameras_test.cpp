@@ -182,18 +182,21 @@ TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)
     EXPECT_EQ(camera->meta().get("k"), "v");
 }
 
-// Thumbnail entries come back byte for byte, whichever of the three places
-// of the document names them.
-TEST_F(OlderCameras, ThumbnailsComeBackIntoTheFrame)
+// Stored images and thumbnails come back byte for byte, whichever place of
+// the document names them.
+TEST_F(OlderCameras, StoredImagesAndThumbnailsComeBackIntoTheFrame)
 {
     const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string("\0\x01\x02", 3) + "jpeg body";
     const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(300, '\0') + "end";
-    const std::map<std::string, std::string> entries = {{"thumb0.jpg", jpeg}, {"thumb1.png", png}, {"thumb2.jpg", ""}};
+    const std::string tiff = std::string("II*\0", 4) + std::string(40, '\x07');
+    const std::map<std::string, std::string> entries = {
+        {"thumb0.jpg", jpeg}, {"thumb1.png", png}, {"thumb2.jpg", ""}, {"image0.tif", tiff}};
     const auto workspace = load(R"(<document version="2.0.0"><chunks><chunk id="0">
         <cameras><camera id="5" label="c"/><camera id="6" label="d"/><camera id="8" label="e"/></cameras>
         <frames next_id="1"><frame id="0"><cameras>
           <camera camera_id="5"><photo path="c.jpg"/><thumbnail path="thumb0.jpg"/></camera>
-          <camera camera_id="8"><photo path="e.jpg"/><thumbnail path="thumb2.jpg"/></camera></cameras>
+          <camera camera_id="8"><photo path="e.jpg"/><thumbnail path="thumb2.jpg"/></camera>
+          <camera camera_id="6"><photo path="d.jpg"/><image path="image0.tif"/></camera></cameras>
           <thumbnails><thumbnail camera_id="6" path="thumb1.png"/></thumbnails></frame></frames>
         </chunk></chunks></document>)",
                                 entries);
@@ -205,6 +208,10 @@ TEST_F(OlderCameras, ThumbnailsComeBackIntoTheFrame)
     EXPECT_EQ(blobToString(thumbnails->thumbnail(frame->camera(5)->key())), jpeg);
     EXPECT_EQ(blobToString(thumbnails->thumbnail(frame->camera(6)->key())), png);
     EXPECT_TRUE(blobIsEmpty(thumbnails->thumbnail(frame->camera(8)->key())));
+    const auto images = frame->loadedImages();
+    ASSERT_TRUE(images);
+    EXPECT_EQ(images->cameraKeys(), (std::vector<int>{frame->camera(6)->key()}));
+    EXPECT_EQ(blobToString(images->image(frame->camera(6)->key())), tiff);
 
     // The per-camera frames of the oldest layout carry them too.
     const auto old = load(R"(<document version="1.0.0"><chunk><cameras>
@@ -216,7 +223,7 @@ TEST_F(OlderCameras, ThumbnailsComeBackIntoTheFrame)
     EXPECT_EQ(blobToString(oldFrame->loadedThumbnails()->thumbnail(oldFrame->camera(4)->key())), jpeg);
 }
 
-TEST_F(OlderCameras, ThumbnailsNamingNothingFail)
+TEST_F(OlderCameras, StoredImagesAndThumbnailsNamingNothingFail)
 {
     const std::string path = folder / "old.obz";
     struct Case {
@@ -228,7 +235,9 @@ TEST_F(OlderCameras, ThumbnailsNamingNothingFail)
           Case{"<thumbnails><thumbnail path='thumb0.jpg'/></thumbnails>", "Invalid thumbnail.camera_id: -1"},
           Case{"<thumbnails><thumbnail camera_id='5' path='thumb9.jpg'/></thumbnails>",
                "Can't find file: thumb9.jpg in " + path},
-          Case{"<cameras><camera camera_id='5'><thumbnail/></camera></cameras>", "Can't find file:  in " + path}}) {
+          Case{"<cameras><camera camera_id='5'><thumbnail/></camera></cameras>", "Can't find file:  in " + path},
+          Case{"<cameras><camera camera_id='5'><image path='image9.tif'/></camera></cameras>",
+               "Can't find file: image9.tif in " + path}}) {
         EXPECT_EQ(loadError("<document version='2.0.0'><chunks><chunk id='0'><cameras><camera id='5'/></cameras>"
                             "<frames><frame id='0'>" + c.frame + "</frame></frames></chunk></chunks></document>",
                             {{"thumb0.jpg", "x"}}),
@@ -237,9 +246,10 @@ TEST_F(OlderCameras, ThumbnailsNamingNothingFail)
     }
 }
 
-// Neither form writes thumbnails yet: the single-file save refuses them and
-// a project folder names them on a warning, so none goes missing unnoticed.
-TEST_F(OlderCameras, ThumbnailsAreNeverDroppedSilently)
+// Neither form writes stored images or thumbnails yet: the single-file save
+// refuses them and a project folder names them on a warning, so none goes
+// missing unnoticed.
+TEST_F(OlderCameras, StoredImagesAndThumbnailsAreNeverDroppedSilently)
 {
     auto workspace = Workspace::create();
     auto chunk = workspace->addChunk();
@@ -247,19 +257,25 @@ TEST_F(OlderCameras, ThumbnailsAreNeverDroppedSilently)
     auto frame = chunk->addFrame();
     ASSERT_TRUE(frame->loadedThumbnails());
     frame->loadedThumbnails()->setThumbnail(3, blobFromString("abc"));
+    frame->addNewImages();
+    frame->loadedImages()->setImage(3, blobFromString("img"));
+    frame->loadedImages()->setImage(4, blobFromString("img"));
     ProjectArchiveWriter writer;
     try {
         writer.save(workspace, folder / "t.obz", ProgressCallback());
         ADD_FAILURE() << "saved";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Can't save thumbnails of chunk \"C\" in a single-file project 2.2.0");
+        EXPECT_EQ(std::string(e.what()), "Can't save images, thumbnails of chunk \"C\" in a single-file project 2.2.0");
     }
     ::testing::internal::CaptureStderr();
     frame->loadedThumbnails()->save();
+    frame->loadedImages()->save();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Warning: the thumbnails of 1 cameras are left out: a project folder does not store thumbnails\n");
+              "Warning: the thumbnails of 1 cameras are left out: a project folder does not store them\n"
+              "Warning: the stored images of 2 cameras are left out: a project folder does not store them\n");
     frame->loadedThumbnails()->setThumbnail(3, ImageBlob{});
     EXPECT_TRUE(frame->loadedThumbnails()->cameraKeys().empty());
+    frame->removeAssets(Images::kTypeIndex, {frame->loadedImages()->key()});
     EXPECT_TRUE(writer.save(workspace, folder / "t.obz", ProgressCallback()));
 }
 

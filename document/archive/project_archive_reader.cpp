@@ -70,6 +70,7 @@ uint64_t ProjectArchiveReader::entrySize(ZipReader& zip, const std::string& name
 void ProjectArchiveReader::load(const std::string& path, const ProgressCallback& progress)
 {
     models_.clear();
+    images_.clear();
     thumbnails_.clear();
     chunks_.clear();
     activeChunk_.reset();
@@ -90,30 +91,32 @@ void ProjectArchiveReader::load(const std::string& path, const ProgressCallback&
     readDocument(*root);
     double done = static_cast<double>(text.size());
     progress.progress(total > 0 ? done * 100 / total : 0);
-    loadThumbnails(zip, done, total, progress);
+    loadCameraEntries(zip, images_, Images::kTypeIndex, done, total, progress);
+    loadCameraEntries(zip, thumbnails_, Thumbnails::kTypeIndex, done, total, progress);
     loadModels(zip, done, total, progress);
     zip.close();
     progress.progress(100);
     finish();
 }
 
-void ProjectArchiveReader::loadThumbnails(ZipReader& zip, double& done, double total,
-                                          const ProgressCallback& progress)
+void ProjectArchiveReader::loadCameraEntries(ZipReader& zip, const std::vector<PendingCameraEntry>& entries, int type,
+                                             double& done, double total, const ProgressCallback& progress)
 {
-    for (const PendingThumbnail& t : thumbnails_) {
+    for (const PendingCameraEntry& t : entries) {
         progress.checkpoint();
         const uint64_t size = entrySize(zip, t.entry);
         if (size == 0) continue;
         std::string bytes;
         zip.readFile(t.entry, bytes);
         if (const auto frame = t.camera->frame()) {
-            auto thumbnails = frame->loadedThumbnails();
-            if (!thumbnails) {
-                frame->addNewThumbnails();
-                thumbnails = frame->loadedThumbnails();
+            auto images = std::dynamic_pointer_cast<CameraImages>(frame->loadedAsset(type));
+            if (!images) {
+                if (type == Images::kTypeIndex) images = std::make_shared<Images>();
+                else images = std::make_shared<Thumbnails>();
+                frame->addAsset(type, images);
             }
             const bool blocked = t.camera->setSignalsBlocked(true);
-            thumbnails->setThumbnail(t.camera->key(), blobFromString(bytes));
+            images->setImage(t.camera->key(), blobFromString(bytes));
             t.camera->setSignalsBlocked(blocked);
         }
         done += static_cast<double>(size);

@@ -32,9 +32,9 @@ class Sensor;
 class Workspace;
 class ZipReader;
 
-// A thumbnail entry named by the document, stored for its camera once the
-// document has been read.
-struct PendingThumbnail {
+// A stored image or thumbnail entry named by the document, stored for its
+// camera once the document has been read.
+struct PendingCameraEntry {
     std::shared_ptr<Camera> camera;
     std::string entry;
 };
@@ -74,7 +74,7 @@ public:
     void readOlderCameraFrames(const XmlElement& element, const std::shared_ptr<Chunk>& chunk,
                                const std::shared_ptr<CameraBase>& camera);
     void readOlderCameraFrame(const XmlElement& element, const std::shared_ptr<Camera>& camera);
-    // A frame's cameras ("cameras"): photos, thumbnails, fiducials,
+    // A frame's cameras ("cameras"): photos, stored images, thumbnails, fiducials,
     // vignetting, metadata.
     void readOlderFrameCameras(const XmlElement& element, const std::shared_ptr<Frame>& frame);
     // A frame's "thumbnails": the camera of each "thumbnail" child (by its
@@ -95,13 +95,17 @@ public:
 
     DocumentVersion version() const { return version_; }
     const std::vector<PendingModel>& pendingModels() const { return models_; }
-    const std::vector<PendingThumbnail>& pendingThumbnails() const { return thumbnails_; }
+    const std::vector<PendingCameraEntry>& pendingImages() const { return images_; }
+    const std::vector<PendingCameraEntry>& pendingThumbnails() const { return thumbnails_; }
 
 private:
     std::shared_ptr<Chunk> newChunk(const std::string& label);
     void warnLeftOut(const XmlElement& element, const std::string& where);
     uint64_t entrySize(ZipReader& zip, const std::string& name) const;
-    void loadThumbnails(ZipReader& zip, double& done, double total, const ProgressCallback& progress);
+    // Stores each entry in the asset of the type in its camera's frame,
+    // adding an empty one to the frame when it has none.
+    void loadCameraEntries(ZipReader& zip, const std::vector<PendingCameraEntry>& entries, int type, double& done,
+                           double total, const ProgressCallback& progress);
     void loadModels(ZipReader& zip, double& done, double total, const ProgressCallback& progress);
     void finish();
     // A photo path resolved against the archive's folder.
@@ -116,7 +120,8 @@ private:
     std::vector<std::shared_ptr<Chunk>> chunks_;
     std::shared_ptr<Chunk> activeChunk_;
     std::vector<PendingModel> models_;
-    std::vector<PendingThumbnail> thumbnails_;
+    std::vector<PendingCameraEntry> images_;
+    std::vector<PendingCameraEntry> thumbnails_;
     DocumentWriteContext context_;
     // Older ids of the objects of the chunk being read (camera groups: of the archive).
     std::map<int, std::shared_ptr<Sensor>> sensors_;
