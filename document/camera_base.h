@@ -40,6 +40,34 @@ struct CameraReference {
     friend bool operator==(const CameraReference&, const CameraReference&) = default;
 };
 
+// One adjustable 3-vector of a GPS/INS antenna offset: a measured reference
+// value with its accuracy, an estimate with its covariance (row by row), and
+// whether the reference value stands fixed in place of the estimate.
+struct AntennaComponent {
+    vector3<double> reference{0, 0, 0};
+    vector3<double> referenceAccuracy{0, 0, 0};
+    vector3<double> estimate{0, 0, 0};
+    matrix3x3<double> covariance{};
+    bool hasReference = false;
+    bool hasEstimate = false;
+    bool fixed = true;
+
+    // The reference value when fixed or without an estimate, else the estimate.
+    vector3<double> value() const { return fixed || !hasEstimate ? reference : estimate; }
+    bool fixedAtZero() const { return fixed && reference.x == 0 && reference.y == 0 && reference.z == 0; }
+    friend bool operator==(const AntennaComponent&, const AntennaComponent&) = default;
+};
+
+// The GPS/INS antenna offset of a camera rig: lever arm (x, y, z), rotation
+// (yaw, pitch, roll) and a GPS bias (x, y, z).
+struct AntennaOffset {
+    AntennaComponent location{{0, 0, 0}, {0.05, 0.05, 0.05}};
+    AntennaComponent rotation{{0, 0, 0}, {2, 2, 2}};
+    AntennaComponent bias{{0, 0, 0}, {0.05, 0.05, 0.05}};
+
+    friend bool operator==(const AntennaOffset&, const AntennaOffset&) = default;
+};
+
 // The motion of a camera while a rolling shutter reads its image out.
 struct RollingShutter {
     vector3<double> translation{0, 0, 0};

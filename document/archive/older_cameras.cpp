@@ -112,6 +112,7 @@ void ProjectArchiveReader::readSensors(const XmlElement* element, const std::sha
 {
     if (!element) return;
     if (element->hasAttribute("next_id")) chunk->setNextSensorKey(intAttribute(*element, "next_id", -1));
+    std::map<int, int> masters;
     for (const XmlElement* e : element->findChildren("sensor")) {
         const int id = idOf(*e, "id");
         if (id == -1) throw std::runtime_error("Missing sensor id");
@@ -120,11 +121,13 @@ void ProjectArchiveReader::readSensors(const XmlElement* element, const std::sha
         if (!sensor) throw std::runtime_error("Can't load sensor");
         sensors_[id] = sensor;
         sensor->setLabel(e->attribute("label", std::string()));
-        const auto planes = e->findChildren("plane");
-        readSensorBody(context_, planes.empty() ? *e : *planes.front(), *sensor);
-        if (planes.size() > 1 || idOf(*e, "master_id") != -1)
-            warnLeftOut(*e, "sensor \"" + sensor->label() + "\": rigs of several sensors are not held; only its first plane");
+        if (!readSensorRig(context_, *e, sensor, &sensors_)) throw std::runtime_error("Can't load sensor");
+        if (const int master = idOf(*e, "master_id"); master != -1) masters[id] = master;
     }
+    linkSensorMasters(chunk, masters, [this](int key) {
+        const auto it = sensors_.find(key);
+        return it == sensors_.end() ? nullptr : it->second;
+    });
 }
 
 // ---- cameras ----

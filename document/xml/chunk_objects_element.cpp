@@ -312,6 +312,119 @@ XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& r, i
     return writeReference(parent, r, referenceAngles == 1 ? RotationForm::YawPitchRoll : RotationForm::Abc);
 }
 
+namespace {
+
+void readAntennaVector(const XmlElement& e, const char* const names[3], vector3<double>& out)
+{
+    out = {doubleAttribute(e, names[0], 0), doubleAttribute(e, names[1], 0), doubleAttribute(e, names[2], 0)};
+}
+
+// The children of an antenna component; rotation when given.
+void readAntennaComponent(const XmlElement& child, AntennaComponent& c, bool rotation)
+{
+    static const char* const xyz[3] = {"x", "y", "z"};
+    static const char* const ypr[3] = {"yaw", "pitch", "roll"};
+    const std::string& name = child.name();
+    const char* own = rotation ? "rotation" : "location";
+    if (name == own) {
+        readAntennaVector(child, rotation ? ypr : xyz, c.estimate);
+        c.hasEstimate = true;
+    } else if (name == std::string(own) + "_covariance") {
+        matrix3x3<double> m;
+        if (c.hasEstimate && parseDoubles(child.text(), m.m, 9)) c.covariance = m;
+    } else if (name == "reference") {
+        const CameraReference r = readSensorReference(child);
+        const bool set = rotation ? r.rotationSet : r.locationSet;
+        if (set) c.reference = rotation ? r.rotation : r.location, c.hasReference = true;
+        if (rotation ? r.rotationAccuracySet : r.locationAccuracySet)
+            c.referenceAccuracy = rotation ? r.rotationAccuracy : r.locationAccuracy;
+    }
+}
+
+void writeAntennaEstimate(XmlElement& e, const AntennaComponent& c, bool rotation)
+{
+    if (!c.hasEstimate) return;
+    const char* const names[3] = {rotation ? "yaw" : "x", rotation ? "pitch" : "y", rotation ? "roll" : "z"};
+    const vector3<double> v = c.value();
+    XmlElement* child = e.addChild(rotation ? "rotation" : "location");
+    child->setAttribute(names[0], formatDouble17(v.x));
+    child->setAttribute(names[1], formatDouble17(v.y));
+    child->setAttribute(names[2], formatDouble17(v.z));
+    if (!allZero(c.covariance))
+        e.addChild(rotation ? "rotation_covariance" : "location_covariance", Variant(formatDoubles(c.covariance.m, 9)));
+}
+
+void writeAntennaReference(XmlElement& e, const AntennaComponent* location, const AntennaComponent* rotation)
+{
+    CameraReference r;
+    if (location && location->hasReference) {
+        r.location = location->reference, r.locationSet = true;
+        r.locationAccuracy = location->referenceAccuracy, r.locationAccuracySet = true;
+    }
+    if (rotation && rotation->hasReference) {
+        r.rotation = rotation->reference, r.rotationSet = true;
+        r.rotationAccuracy = rotation->referenceAccuracy, r.rotationAccuracySet = true;
+    }
+    if (!r.locationSet && !r.rotationSet) return;
+    writeReference(e, r, RotationForm::YawPitchRoll)->removeAttribute("enabled");
+}
+
+} // namespace
+
+AntennaOffset readAntenna(const XmlElement* element)
+{
+    AntennaOffset a;
+    if (!element) return a;
+    for (const XmlElement* child : element->children()) {
+        if (child->name() == "property") {
+            const std::string name = child->attribute("name", std::string());
+            const bool value = parseBoolText(child->attribute("value", std::string()));
+            if (name == "fixed") a.location.fixed = a.rotation.fixed = value;
+            else if (name == "fixed_location") a.location.fixed = value;
+            else if (name == "fixed_rotation") a.rotation.fixed = value;
+            continue;
+        }
+        readAntennaComponent(*child, a.location, false);
+        readAntennaComponent(*child, a.rotation, true);
+    }
+    if (const XmlElement* bias = element->findChild("bias")) {
+        for (const XmlElement* child : bias->children()) {
+            if (child->name() == "property") {
+                if (child->attribute("name", std::string()) == "fixed")
+                    a.bias.fixed = parseBoolText(child->attribute("value", std::string()));
+                continue;
+            }
+            readAntennaComponent(*child, a.bias, false);
+        }
+    }
+    return a;
+}
+
+XmlElement* writeAntenna(XmlElement* parent, const AntennaOffset& a)
+{
+    const bool offsetAtZero = a.location.fixedAtZero() && a.rotation.fixedAtZero();
+    if (!parent || (offsetAtZero && a.bias.fixedAtZero())) return nullptr;
+    XmlElement* e = parent->addChild("antenna");
+    if (!offsetAtZero) {
+        writeAntennaEstimate(*e, a.location, false);
+        writeAntennaEstimate(*e, a.rotation, true);
+        writeAntennaReference(*e, &a.location, &a.rotation);
+        if (a.location.fixed == a.rotation.fixed) {
+            writePropertyNode(*e, "fixed", a.location.fixed);
+        } else {
+            writePropertyNode(*e, "fixed_location", a.location.fixed);
+            writePropertyNode(*e, "fixed_rotation", a.rotation.fixed);
+        }
+    }
+    if (!a.bias.fixedAtZero()) {
+        XmlElement* bias = e->addChild("bias");
+        writeAntennaEstimate(*bias, a.bias, false);
+        writeAntennaReference(*bias, &a.bias, nullptr);
+        writePropertyNode(*bias, "fixed", a.bias.fixed);
+    }
+    return e;
+}
+
 bool readCameraChild(const XmlElement& child, CameraBase& camera)
 {
     const std::string& name = child.name();
