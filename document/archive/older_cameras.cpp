@@ -162,12 +162,13 @@ void ProjectArchiveReader::readOlderCameras(const XmlElement* element, const std
         }
     }
     for (const auto& [key, master] : masters) {
-        if (!chunk->camera(key)) throw std::runtime_error("Invalid camera id");
-        if (!cameras_.count(master)) throw std::runtime_error("Invalid camera.master_id: " + std::to_string(master));
+        const auto camera = chunk->camera(key);
+        if (!camera) throw std::runtime_error("Invalid camera id");
+        const auto it = cameras_.find(master);
+        if (it == cameras_.end() || !it->second)
+            throw std::runtime_error("Invalid camera.master_id: " + std::to_string(master));
+        camera->setMaster(it->second);
     }
-    if (!masters.empty())
-        printWarningText("rigs of several cameras in chunk \"" + chunk->label() + "\" are not held: " +
-                         std::to_string(masters.size()) + " slave cameras are loaded as cameras of their own");
 }
 
 std::shared_ptr<CameraBase> ProjectArchiveReader::readOlderCamera(const XmlElement& e, const std::shared_ptr<Chunk>& chunk)
@@ -232,9 +233,15 @@ std::shared_ptr<CameraBase> ProjectArchiveReader::readOlderCamera(const XmlEleme
     }
     for (const XmlElement* plane : e.findChildren("plane")) {
         const int planeId = idOf(*plane, "id");
-        if (planeId != -1 && planeId != id) {
-            warnLeftOut(*plane, "camera \"" + camera->label() + "\": plane cameras of rigs are not held");
-            break;
+        if (planeId == -1 || planeId == id) continue;
+        const auto slave = chunk->addCamera(planeId, nullptr);
+        if (!slave) throw std::runtime_error("Can't load camera");
+        slave->setMaster(camera);
+        slave->setLabel(plane->attribute("label", camera->label()));
+        if (const int sensorId = idOf(*plane, "sensor_id"); sensorId != -1) {
+            const auto it = sensors_.find(sensorId);
+            if (it == sensors_.end()) throw std::runtime_error("Invalid plane.sensor_id: " + std::to_string(sensorId));
+            slave->setSensor(it->second);
         }
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
@@ -186,6 +187,21 @@ TEST_F(OlderCameras, SensorRigsFromPlanesAndMasterLinks)
     EXPECT_EQ(slave->antenna().location.estimate, (vector3<double>{1, 2, 3}));
     EXPECT_FALSE(master->antenna().location.fixed);
     EXPECT_EQ(chunk->sensor(5)->masterKey(), 1);
+}
+
+TEST_F(OlderCameras, PlaneCamerasAndMasterLinksFormRigs)
+{
+    const auto workspace = load(R"(<document version="1.2.0"><chunks><chunk id="0"><sensors>
+        <sensor id="1" label="Rig"><plane id="1"/><plane id="2"/></sensor></sensors>
+        <cameras><camera id="0" sensor_id="1" label="a"><plane id="0"/><plane id="3" sensor_id="2"/></camera>
+          <camera id="6" sensor_id="2" master_id="0"/></cameras></chunk></chunks></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    ASSERT_TRUE(chunk->camera(3));
+    EXPECT_EQ(chunk->camera(3)->masterKey(), 0);
+    EXPECT_EQ(chunk->camera(3)->label(), "a");
+    EXPECT_EQ(chunk->camera(3)->sensor(), chunk->sensor(2));
+    EXPECT_EQ(chunk->camera(6)->masterKey(), 0);
+    EXPECT_EQ(chunk->camera(0)->slaveKeys(), (std::set<int>{3, 6}));
 }
 
 TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)

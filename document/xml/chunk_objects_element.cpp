@@ -3,6 +3,7 @@
 // their groups, and camera tracks. Each list synchronises the chunk: listed
 // objects are found or created by key, unlisted ones removed.
 
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -552,6 +553,37 @@ XmlElement* writeComponents(DocumentWriteContext& context, XmlElement& parent, c
 
 // ---- cameras ----
 
+namespace {
+
+// The "plane" children of a camera of older documents: each plane with an
+// id other than the rig master's becomes a slave camera of the rig master.
+void readPlaneCameras(DocumentWriteContext& context, const XmlElement& e, Chunk& chunk,
+                      const std::shared_ptr<CameraBase>& camera)
+{
+    const auto planes = e.findChildren("plane");
+    if (planes.empty()) return;
+    auto rigMaster = camera->master();
+    if (!rigMaster) rigMaster = camera;
+    for (const XmlElement* plane : planes) {
+        const int id = intAttribute(*plane, "id", -1);
+        if (id == -1 || id == rigMaster->key()) continue;
+        if (chunk.camera(id)) throw std::runtime_error("Duplicate element keys not allowed");
+        const auto slave = chunk.addCamera(id, nullptr);
+        if (!slave) throw std::runtime_error("Can't load camera");
+        slave->setMaster(rigMaster);
+        slave->setLabel(plane->attribute("label", rigMaster->label()));
+        if (const int sensorId = intAttribute(*plane, "sensor_id", -1); sensorId != -1) {
+            const auto sensor = chunk.sensor(sensorId);
+            if (!sensor)
+                throw std::runtime_error("Invalid plane.sensor_id: " + std::to_string(static_cast<uint32_t>(sensorId)));
+            slave->setSensor(sensor);
+        }
+        context.cameraKeys.insert(id);
+    }
+}
+
+} // namespace
+
 void readCameras(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
 {
     if (!chunk || !context.includes(DocumentSection::Cameras)) return;
@@ -569,6 +601,7 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
 
     std::vector<const XmlElement*> containers{element};
     for (const XmlElement* g : element->findChildren("group")) containers.push_back(g);
+    std::map<int, int> masters;
     for (const XmlElement* container : containers) {
         std::shared_ptr<CameraGroup> group;
         if (container != element) {
@@ -603,9 +636,18 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
             camera->setType(e->attribute("type", std::string()) == "keyframe" ? CameraBase::Keyframe
                                                                              : CameraBase::Regular);
             for (const XmlElement* child : e->children()) readCameraChild(*child, *camera);
+            readPlaneCameras(context, *e, *chunk, camera);
+            if (const int master = intAttribute(*e, "master_id", -1); master != -1) masters[id] = master;
             camera->setGroup(group);
             context.cameraKeys.insert(id);
         }
+    }
+    for (const auto& [key, masterKey] : masters) {
+        const auto camera = chunk->camera(key);
+        if (!camera) throw std::runtime_error("Invalid camera id");
+        const auto master = chunk->camera(masterKey);
+        if (!master) throw std::runtime_error("Invalid camera.master_id: " + std::to_string(masterKey));
+        camera->setMaster(master);
     }
     const std::set<int> missing = missingKeys(chunk->cameraKeys(0), context.cameraKeys);
     if (!missing.empty()) chunk->removeCameras(missing, ProgressCallback());
@@ -627,6 +669,7 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
         e->setAttribute("id", std::to_string(camera.key()));
         if (const auto s = camera.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
         if (const auto c = camera.component()) e->setAttribute("component_id", std::to_string(c->key()));
+        if (!camera.isMaster()) e->setAttribute("master_id", std::to_string(camera.masterKey()));
         if (const auto a = camera.scanAsset()) e->setAttribute("dense_cloud_id", std::to_string(a->key()));
         if (!camera.label().empty()) e->setAttribute("label", camera.label());
         if (!camera.enabled()) e->setAttribute("enabled", std::string("false"));

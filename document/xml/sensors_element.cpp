@@ -319,8 +319,10 @@ void writeSensorBody(DocumentWriteContext& context, XmlElement& e, const Sensor&
     {
         const auto rotation = sensor.rotation();
         const matrix3x3<double> m = rotation.value_or(matrix3x3<double>());
+        // A slave reads without a "rotation" child as having none, so its
+        // fixed identity rotation is written out to come back as it was.
         writeOffset(e, "rotation", m.m, 9, rotation.has_value(), sensor.rotationFixed(),
-                    m == matrix3x3<double>::identity(), sensor.rotationCovariance());
+                    m == matrix3x3<double>::identity() && !sensor.hasMaster(), sensor.rotationCovariance());
         const auto location = sensor.location();
         const vector3<double> l = location.value_or(vector3<double>{0, 0, 0});
         const double v[3] = {l.x, l.y, l.z};
