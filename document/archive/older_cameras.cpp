@@ -169,6 +169,7 @@ void ProjectArchiveReader::readOlderCameras(const XmlElement* element, const std
             throw std::runtime_error("Invalid camera.master_id: " + std::to_string(master));
         camera->setMaster(it->second);
     }
+    completeCameraRigs(chunk);
 }
 
 std::shared_ptr<CameraBase> ProjectArchiveReader::readOlderCamera(const XmlElement& e, const std::shared_ptr<Chunk>& chunk)

@@ -156,6 +156,16 @@ TEST(CamerasElement, RigFailuresAndOlderPlanes)
     const auto chunk = readBack(*parseXml("<chunk><sensors><sensor id='0'/><sensor id='1' master_id='0'/></sensors>"
                                           "<cameras><camera id='4' sensor_id='0' label='a'><plane id='4'/>"
                                           "<plane id='5' sensor_id='1'/></camera></cameras></chunk>"));
+    // A master camera on a two-plane sensor rig without its second camera gains one.
+    const auto completed =
+        readBack(*parseXml("<chunk><sensors><sensor id='0'/><sensor id='1' master_id='0'/></sensors>"
+                           "<cameras next_id='3'><camera id='2' sensor_id='0' label='b'/></cameras></chunk>"));
+    ASSERT_EQ(completed->cameraCount(0), 2u);
+    ASSERT_TRUE(completed->camera(3));
+    EXPECT_EQ(completed->camera(3)->masterKey(), 2);
+    EXPECT_EQ(completed->camera(3)->sensor(), completed->sensor(1));
+    EXPECT_EQ(completed->camera(3)->label(), "b");
+
     const auto plane = chunk->camera(5);
     ASSERT_TRUE(plane);
     EXPECT_EQ(plane->masterKey(), 4);

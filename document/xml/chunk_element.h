@@ -142,6 +142,9 @@ XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& 
 // region); fiducial records of sensors become fiducial marks (reference
 // (x, -y, 1)); aligned keyframe cameras of documents saved before 1.6 (or
 // by unknown software) get their y and z axes flipped.
+// Every master camera gets a new slave camera (next free key, the master's
+// label) for each plane of its sensor rig that no camera of its rig uses.
+void completeCameraRigs(const std::shared_ptr<Chunk>& chunk);
 void assignCamerasToComponent(const std::shared_ptr<Chunk>& chunk);
 void addSensorFiducials(const std::shared_ptr<Sensor>& sensor, const std::vector<PendingFiducial>& fiducials);
 void applyPendingFiducials(DocumentWriteContext& context, const std::shared_ptr<Chunk>& chunk);

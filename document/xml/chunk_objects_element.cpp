@@ -653,6 +653,7 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
     if (!missing.empty()) chunk->removeCameras(missing, ProgressCallback());
     const std::set<int> missingGroups = missingKeys(chunk->cameraGroupKeys(0), context.cameraGroupKeys);
     if (!missingGroups.empty()) chunk->removeCameraGroups(missingGroups);
+    completeCameraRigs(chunk);
 }
 
 XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
