@@ -116,6 +116,24 @@ TEST(CamerasElement, RigsOfMasterAndSlaveCamerasRoundTrip)
     EXPECT_EQ(back->sensor(1)->rotation(), matrix3x3<double>::identity()); // a slave's fixed identity offset stays
     EXPECT_TRUE(back->sensor(1)->rotationFixed());
 
+    // Older documents: the master alone, with a plane per rig camera; read back, the same rig.
+    DocumentWriteContext older;
+    older.documentVersion = {1, 3, 0};
+    auto root = XmlElement::create("chunk");
+    writeSensors(older, *root, chunk);
+    const XmlElement* olderCameras = writeCameras(older, *root, chunk);
+    ASSERT_EQ(olderCameras->findChildren("camera").size(), 1u);
+    const auto planes = olderCameras->findChildren("camera")[0]->findChildren("plane");
+    ASSERT_EQ(planes.size(), 2u);
+    EXPECT_EQ(planes[1]->attribute("sensor_id", std::string()), "1");
+    auto fromOlder = makeChunk();
+    readSensors(older, root->findChild("sensors"), fromOlder);
+    readCameras(older, olderCameras, fromOlder);
+    ASSERT_TRUE(fromOlder->camera(1));
+    EXPECT_EQ(fromOlder->camera(1)->masterKey(), 0);
+    EXPECT_EQ(fromOlder->camera(1)->sensor(), fromOlder->sensor(1));
+    EXPECT_EQ(fromOlder->cameraCount(0), 2u);
+
     // Relinking moves the slave between masters; a slave cannot lead, a master cannot follow.
     auto other = chunk->addCamera(2, nullptr);
     slave->setMaster(other);

@@ -665,7 +665,10 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
     XmlElement* element = parent.addChild("cameras");
     element->setAttribute("next_id", std::to_string(chunk->nextCameraKey()));
     element->setAttribute("next_group_id", std::to_string(chunk->nextCameraGroupKey()));
+    // Older documents hold a rig as one camera with a "plane" per member.
+    const bool older = context.documentVersion < DocumentVersion{1, 4, 0};
     auto writeCamera = [&](XmlElement& container, const CameraBase& camera) {
+        if (older && !camera.isMaster()) return;
         XmlElement* e = container.addChild("camera");
         e->setAttribute("id", std::to_string(camera.key()));
         if (const auto s = camera.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
@@ -675,6 +678,16 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
         if (!camera.label().empty()) e->setAttribute("label", camera.label());
         if (!camera.enabled()) e->setAttribute("enabled", std::string("false"));
         if (camera.type() == CameraBase::Keyframe) e->setAttribute("type", std::string("keyframe"));
+        if (older) {
+            const auto rig = camera.rigCameras();
+            if (rig.size() >= 2)
+                for (const auto& member : rig) {
+                    XmlElement* plane = e->addChild("plane");
+                    plane->setAttribute("id", std::to_string(member->key()));
+                    plane->setAttribute("label", member->label());
+                    if (const auto s = member->sensor()) plane->setAttribute("sensor_id", std::to_string(s->key()));
+                }
+        }
         writeCameraChildren(context, *e, camera);
     };
     for (const auto& group : groups) {
