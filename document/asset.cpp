@@ -4,7 +4,9 @@
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
+#include "base/failure.h"
 #include "base/mutex_pool.h"
+#include "image/io/image_format.h"
 
 namespace omb {
 
@@ -114,5 +116,46 @@ Thumbnails::Thumbnails() : Asset(kTypeIndex)
 }
 
 Thumbnails::~Thumbnails() = default;
+
+std::vector<int> Thumbnails::cameraKeys() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    std::vector<int> keys;
+    for (const auto& [key, blob] : blobs_) keys.push_back(key);
+    return keys;
+}
+
+ImageBlob Thumbnails::thumbnail(int cameraKey) const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    const auto it = blobs_.find(cameraKey);
+    return it == blobs_.end() ? ImageBlob{} : ImageBlob{it->second};
+}
+
+void Thumbnails::setThumbnail(int cameraKey, const ImageBlob& blob)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (blobIsEmpty(blob)) blobs_.erase(cameraKey);
+        else blobs_[cameraKey] = blob.buffer;
+    }
+    setModified(true, 0);
+}
+
+void Thumbnails::save()
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    if (blobs_.empty()) return;
+    printWarningText("the thumbnails of " + std::to_string(blobs_.size()) +
+                     " cameras are left out: a project folder does not store thumbnails");
+}
+
+uint64_t Thumbnails::memoryUsage() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    uint64_t total = 0;
+    for (const auto& [key, blob] : blobs_) total += blob.size();
+    return total;
+}
 
 } // namespace omb

@@ -11,14 +11,17 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/geom/matrix.h"
+#include "base/shared_memory_buffer.h"
 #include "base/progress/progress_callback.h"
 #include "document/object.h"
 
 namespace omb {
 
 class AssetBase;
+struct ImageBlob;
 
 // Camera key map of copies: source key -> target key (missing keys dropped).
 using CameraKeyMap = std::map<int, int>;
@@ -80,14 +83,30 @@ private:
     std::atomic<bool> modified_{false};
 };
 
-// The per-camera thumbnails of a frame. Only the empty asset a new frame
-// starts with is here so far.
+// The per-camera thumbnails of a frame: one encoded image (JPEG, PNG, ...)
+// per camera key, kept as the bytes it came in.
 class Thumbnails : public Asset {
 public:
     static constexpr int kTypeIndex = 31;
     // An empty thumbnails asset held in memory (loaded and modified).
     Thumbnails();
     ~Thumbnails() override;
+
+    // The keys that have a thumbnail, ascending.
+    std::vector<int> cameraKeys() const;
+    // The camera's thumbnail; empty when it has none.
+    ImageBlob thumbnail(int cameraKey) const;
+    // Stores the camera's thumbnail (an empty blob removes it) and marks the
+    // asset modified.
+    void setThumbnail(int cameraKey, const ImageBlob& blob);
+
+    // A project folder has no archive form for thumbnails here: a save that
+    // would leave them out says so on a "Warning: " line.
+    void save() override;
+    uint64_t memoryUsage() const override;
+
+private:
+    std::map<int, shared_memory_buffer> blobs_; // guarded by mutex()
 };
 
 } // namespace omb

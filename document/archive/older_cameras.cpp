@@ -368,7 +368,9 @@ void ProjectArchiveReader::readOlderCameraFrame(const XmlElement& element, const
             MetaData m;
             readOlderPhotoMeta(*child, m);
             photo->setMeta(m);
-        } else if ((name == "depth" || name == "mask" || name == "thumbnail") && !child->attribute("path", std::string()).empty()) {
+        } else if (name == "thumbnail") {
+            thumbnails_.push_back({camera, child->attribute("path", std::string())});
+        } else if ((name == "depth" || name == "mask") && !child->attribute("path", std::string()).empty()) {
             notLoaded(name);
         }
     }
@@ -406,7 +408,9 @@ void ProjectArchiveReader::readOlderFrameCameras(const XmlElement& element, cons
         }
         for (const XmlElement* child : c->children()) {
             const std::string& name = child->name();
-            if (name == "image" || name == "mask" || name == "thumbnail") {
+            if (name == "thumbnail") {
+                thumbnails_.push_back({addressed(*child), child->attribute("path", std::string())});
+            } else if (name == "image" || name == "mask") {
                 addressed(*child);
                 if (!child->attribute("path", std::string()).empty()) notLoaded(name);
             } else if (name == "fiducials") {
@@ -421,6 +425,18 @@ void ProjectArchiveReader::readOlderFrameCameras(const XmlElement& element, cons
                 if (meta.size() != 0) camera->assignMeta(meta);
             }
         }
+    }
+}
+
+void ProjectArchiveReader::readThumbnails(const XmlElement& element, const std::shared_ptr<Frame>& frame)
+{
+    for (const XmlElement* t : element.findChildren("thumbnail")) {
+        const int id = idOf(*t, "camera_id");
+        const auto it = cameras_.find(id);
+        if (it == cameras_.end()) throw std::runtime_error("Invalid thumbnail.camera_id: " + std::to_string(id));
+        const auto camera = frame->camera(it->second->key());
+        if (!camera) throw std::runtime_error("Invalid thumbnail.camera_id: " + std::to_string(id));
+        thumbnails_.push_back({camera, t->attribute("path", std::string())});
     }
 }
 

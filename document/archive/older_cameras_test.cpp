@@ -6,6 +6,8 @@
 #include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
 #include "document/archive/project_archive_reader.h"
+#include "document/archive/project_archive_writer.h"
+#include "document/asset.h"
 #include "document/camera_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
@@ -16,6 +18,7 @@
 #include "document/testing/temp_folder.h"
 #include "document/workspace/workspace.h"
 #include "document/xml/elements.h"
+#include "image/io/image_format.h"
 
 namespace omb {
 namespace {
@@ -39,22 +42,23 @@ TEST(OlderPhotoMeta, NamesBecomeCurrentKeys)
 
 class OlderCameras : public ::testing::Test {
 protected:
-    std::shared_ptr<Workspace> load(const std::string& doc)
+    std::shared_ptr<Workspace> load(const std::string& doc, const std::map<std::string, std::string>& entries = {})
     {
         const std::string path = folder / "old.obz";
         ZipWriter zip;
         zip.create(path);
         zip.writeFile("doc.xml", doc, true);
+        for (const auto& [name, bytes] : entries) zip.writeFile(name, bytes, false);
         zip.close();
         auto workspace = Workspace::create();
         ProjectArchiveReader reader(workspace);
         reader.load(path, ProgressCallback());
         return workspace;
     }
-    std::string loadError(const std::string& doc)
+    std::string loadError(const std::string& doc, const std::map<std::string, std::string>& entries = {})
     {
         try {
-            load(doc);
+            load(doc, entries);
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -221,6 +225,87 @@ TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)
     EXPECT_EQ(camera->photo()->meta().get("Exif/ISOSpeedRatings"), "200");
     EXPECT_EQ(camera->vignetting().bands.at(0)[2], 0.5);
     EXPECT_EQ(camera->meta().get("k"), "v");
+}
+
+// Thumbnail entries come back byte for byte, whichever of the three places
+// of the document names them.
+TEST_F(OlderCameras, ThumbnailsComeBackIntoTheFrame)
+{
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string("\0\x01\x02", 3) + "jpeg body";
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(300, '\0') + "end";
+    const std::map<std::string, std::string> entries = {{"thumb0.jpg", jpeg}, {"thumb1.png", png}, {"thumb2.jpg", ""}};
+    const auto workspace = load(R"(<document version="2.0.0"><chunks><chunk id="0">
+        <cameras><camera id="5" label="c"/><camera id="6" label="d"/><camera id="8" label="e"/></cameras>
+        <frames next_id="1"><frame id="0"><cameras>
+          <camera camera_id="5"><photo path="c.jpg"/><thumbnail path="thumb0.jpg"/></camera>
+          <camera camera_id="8"><photo path="e.jpg"/><thumbnail path="thumb2.jpg"/></camera></cameras>
+          <thumbnails><thumbnail camera_id="6" path="thumb1.png"/></thumbnails></frame></frames>
+        </chunk></chunks></document>)",
+                                entries);
+    const auto frame = workspace->loadedChunks().front()->frame(0);
+    const auto thumbnails = frame->loadedThumbnails();
+    ASSERT_TRUE(thumbnails);
+    // An empty entry is skipped: camera 8 has none.
+    EXPECT_EQ(thumbnails->cameraKeys(), (std::vector<int>{frame->camera(5)->key(), frame->camera(6)->key()}));
+    EXPECT_EQ(blobToString(thumbnails->thumbnail(frame->camera(5)->key())), jpeg);
+    EXPECT_EQ(blobToString(thumbnails->thumbnail(frame->camera(6)->key())), png);
+    EXPECT_TRUE(blobIsEmpty(thumbnails->thumbnail(frame->camera(8)->key())));
+
+    // The per-camera frames of the oldest layout carry them too.
+    const auto old = load(R"(<document version="1.0.0"><chunk><cameras>
+        <camera id="4"><frames><frame><image path="a.jpg"/><thumbnail path="thumb0.jpg"/></frame></frames></camera>
+        </cameras></chunk></document>)",
+                          entries);
+    const auto oldFrame = old->loadedChunks().front()->frames().front();
+    ASSERT_TRUE(oldFrame->loadedThumbnails());
+    EXPECT_EQ(blobToString(oldFrame->loadedThumbnails()->thumbnail(oldFrame->camera(4)->key())), jpeg);
+}
+
+TEST_F(OlderCameras, ThumbnailsNamingNothingFail)
+{
+    const std::string path = folder / "old.obz";
+    struct Case {
+        std::string frame;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{"<thumbnails><thumbnail camera_id='7' path='thumb0.jpg'/></thumbnails>", "Invalid thumbnail.camera_id: 7"},
+          Case{"<thumbnails><thumbnail path='thumb0.jpg'/></thumbnails>", "Invalid thumbnail.camera_id: -1"},
+          Case{"<thumbnails><thumbnail camera_id='5' path='thumb9.jpg'/></thumbnails>",
+               "Can't find file: thumb9.jpg in " + path},
+          Case{"<cameras><camera camera_id='5'><thumbnail/></camera></cameras>", "Can't find file:  in " + path}}) {
+        EXPECT_EQ(loadError("<document version='2.0.0'><chunks><chunk id='0'><cameras><camera id='5'/></cameras>"
+                            "<frames><frame id='0'>" + c.frame + "</frame></frames></chunk></chunks></document>",
+                            {{"thumb0.jpg", "x"}}),
+                  c.error)
+            << c.frame;
+    }
+}
+
+// Neither form writes thumbnails yet: the single-file save refuses them and
+// a project folder names them on a warning, so none goes missing unnoticed.
+TEST_F(OlderCameras, ThumbnailsAreNeverDroppedSilently)
+{
+    auto workspace = Workspace::create();
+    auto chunk = workspace->addChunk();
+    chunk->setLabel("C");
+    auto frame = chunk->addFrame();
+    ASSERT_TRUE(frame->loadedThumbnails());
+    frame->loadedThumbnails()->setThumbnail(3, blobFromString("abc"));
+    ProjectArchiveWriter writer;
+    try {
+        writer.save(workspace, folder / "t.obz", ProgressCallback());
+        ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Can't save thumbnails of chunk \"C\" in a single-file project 2.2.0");
+    }
+    ::testing::internal::CaptureStderr();
+    frame->loadedThumbnails()->save();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: the thumbnails of 1 cameras are left out: a project folder does not store thumbnails\n");
+    frame->loadedThumbnails()->setThumbnail(3, ImageBlob{});
+    EXPECT_TRUE(frame->loadedThumbnails()->cameraKeys().empty());
+    EXPECT_TRUE(writer.save(workspace, folder / "t.obz", ProgressCallback()));
 }
 
 TEST_F(OlderCameras, OrientationsOfTheOldestDocuments)

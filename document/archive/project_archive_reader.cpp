@@ -9,9 +9,11 @@
 #include "base/io/zip_reader.h"
 #include "base/xml/xml_io.h"
 #include "crs/coordinate_system.h"
+#include "document/asset.h"
 #include "document/asset_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
+#include "document/frame_objects.h"
 #include "document/mesh/mesh_entry_codec.h"
 #include "document/mesh/mesh_model.h"
 #include "document/mesh/texture.h"
@@ -68,6 +70,7 @@ uint64_t ProjectArchiveReader::entrySize(ZipReader& zip, const std::string& name
 void ProjectArchiveReader::load(const std::string& path, const ProgressCallback& progress)
 {
     models_.clear();
+    thumbnails_.clear();
     chunks_.clear();
     activeChunk_.reset();
     implicitChunk_.reset();
@@ -87,10 +90,35 @@ void ProjectArchiveReader::load(const std::string& path, const ProgressCallback&
     readDocument(*root);
     double done = static_cast<double>(text.size());
     progress.progress(total > 0 ? done * 100 / total : 0);
+    loadThumbnails(zip, done, total, progress);
     loadModels(zip, done, total, progress);
     zip.close();
     progress.progress(100);
     finish();
+}
+
+void ProjectArchiveReader::loadThumbnails(ZipReader& zip, double& done, double total,
+                                          const ProgressCallback& progress)
+{
+    for (const PendingThumbnail& t : thumbnails_) {
+        progress.checkpoint();
+        const uint64_t size = entrySize(zip, t.entry);
+        if (size == 0) continue;
+        std::string bytes;
+        zip.readFile(t.entry, bytes);
+        if (const auto frame = t.camera->frame()) {
+            auto thumbnails = frame->loadedThumbnails();
+            if (!thumbnails) {
+                frame->addNewThumbnails();
+                thumbnails = frame->loadedThumbnails();
+            }
+            const bool blocked = t.camera->setSignalsBlocked(true);
+            thumbnails->setThumbnail(t.camera->key(), blobFromString(bytes));
+            t.camera->setSignalsBlocked(blocked);
+        }
+        done += static_cast<double>(size);
+        progress.progress(total > 0 ? done * 100 / total : 0);
+    }
 }
 
 void ProjectArchiveReader::loadModels(ZipReader& zip, double& done, double total, const ProgressCallback& progress)
@@ -277,6 +305,7 @@ void ProjectArchiveReader::readFrames(const XmlElement& element, const std::shar
             if (child->name() == "model") readModel(*child, frame);
             else if (child->name() == "cameras") readOlderFrameCameras(*child, frame);
             else if (child->name() == "markers") readOlderFrameMarkers(*child, frame);
+            else if (child->name() == "thumbnails") readThumbnails(*child, frame);
             else if (leftOutElement(child->name())) warnLeftOut(*child, "a frame of chunk \"" + chunk->label() + "\"");
         }
     }

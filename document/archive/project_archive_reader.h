@@ -32,6 +32,13 @@ class Sensor;
 class Workspace;
 class ZipReader;
 
+// A thumbnail entry named by the document, stored for its camera once the
+// document has been read.
+struct PendingThumbnail {
+    std::shared_ptr<Camera> camera;
+    std::string entry;
+};
+
 class ProjectArchiveReader {
 public:
     explicit ProjectArchiveReader(std::shared_ptr<Workspace> workspace);
@@ -67,8 +74,12 @@ public:
     void readOlderCameraFrames(const XmlElement& element, const std::shared_ptr<Chunk>& chunk,
                                const std::shared_ptr<CameraBase>& camera);
     void readOlderCameraFrame(const XmlElement& element, const std::shared_ptr<Camera>& camera);
-    // A frame's cameras ("cameras"): photos, fiducials, vignetting, metadata.
+    // A frame's cameras ("cameras"): photos, thumbnails, fiducials,
+    // vignetting, metadata.
     void readOlderFrameCameras(const XmlElement& element, const std::shared_ptr<Frame>& frame);
+    // A frame's "thumbnails": the camera of each "thumbnail" child (by its
+    // older id) and its entry.
+    void readThumbnails(const XmlElement& element, const std::shared_ptr<Frame>& frame);
 
     // The older "markers" element: groups and markers, always created anew;
     // camera projections name an existing frame by its index.
@@ -84,11 +95,13 @@ public:
 
     DocumentVersion version() const { return version_; }
     const std::vector<PendingModel>& pendingModels() const { return models_; }
+    const std::vector<PendingThumbnail>& pendingThumbnails() const { return thumbnails_; }
 
 private:
     std::shared_ptr<Chunk> newChunk(const std::string& label);
     void warnLeftOut(const XmlElement& element, const std::string& where);
     uint64_t entrySize(ZipReader& zip, const std::string& name) const;
+    void loadThumbnails(ZipReader& zip, double& done, double total, const ProgressCallback& progress);
     void loadModels(ZipReader& zip, double& done, double total, const ProgressCallback& progress);
     void finish();
     // A photo path resolved against the archive's folder.
@@ -103,6 +116,7 @@ private:
     std::vector<std::shared_ptr<Chunk>> chunks_;
     std::shared_ptr<Chunk> activeChunk_;
     std::vector<PendingModel> models_;
+    std::vector<PendingThumbnail> thumbnails_;
     DocumentWriteContext context_;
     // Older ids of the objects of the chunk being read (camera groups: of the archive).
     std::map<int, std::shared_ptr<Sensor>> sensors_;

@@ -89,10 +89,15 @@ void ProjectArchiveWriter::checkContent(const std::shared_ptr<Chunk>& chunk) con
     if (!chunk->components(0).empty()) dropped.push_back("components");
     if (version_ < v(1, 5, 0) && !chunk->cameraTracks().empty()) dropped.push_back("camera tracks");
     std::set<int> kinds;
+    bool thumbnails = false;
     for (const auto& frame : chunk->loadedFrames())
-        for (const auto& asset : frame->allAssets())
+        for (const auto& asset : frame->allAssets()) {
             if (!carriedAsset(asset->typeIndex())) kinds.insert(asset->typeIndex());
+            // Thumbnails travel with the frame cameras, which are not written here.
+            if (const auto t = std::dynamic_pointer_cast<Thumbnails>(asset)) thumbnails = thumbnails || !t->cameraKeys().empty();
+        }
     for (int type : kinds) dropped.push_back(assetKindName(type));
+    if (thumbnails) dropped.push_back("thumbnails");
     if (version_ < v(1, 4, 0))
         for (const auto& frame : chunk->loadedFrames())
             if (frame->assets(MeshModel::kTypeIndex, 0).size() > 1) {
