@@ -1,6 +1,11 @@
 #include "document/camera_base.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 #include "document/asset_base.h"
+#include "document/chunk.h"
 #include "document/component.h"
 #include "document/group.h"
 #include "document/sensor.h"
@@ -216,6 +221,72 @@ void CameraBase::setOrientation(int32_t orientation)
         orientation_ = orientation;
     }
     markModified();
+}
+
+int CameraBase::masterKey() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return masterKey_;
+}
+
+std::shared_ptr<CameraBase> CameraBase::master() const
+{
+    const int key = masterKey();
+    const auto owner = key == -1 ? nullptr : chunk();
+    return owner ? owner->camera(key) : nullptr;
+}
+
+std::set<int> CameraBase::slaveKeys() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return slaveKeys_;
+}
+
+void CameraBase::setMaster(const std::shared_ptr<CameraBase>& master)
+{
+    const bool clear = !master || master.get() == this;
+    if (!clear && !master->isMaster()) throw std::runtime_error("Can't set slave camera as master");
+    if (!clear && !slaveKeys().empty()) throw std::runtime_error("Can't set master camera as slave");
+    const int newKey = clear ? -1 : master->key();
+    int oldKey;
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        oldKey = std::exchange(masterKey_, newKey);
+    }
+    if (oldKey == newKey) return;
+    if (const auto owner = oldKey == -1 ? nullptr : chunk())
+        if (const auto old = owner->camera(oldKey)) {
+            std::lock_guard<std::mutex> lock(old->mutex());
+            old->slaveKeys_.erase(key());
+        }
+    if (!clear) {
+        std::lock_guard<std::mutex> lock(master->mutex());
+        master->slaveKeys_.insert(key());
+    }
+    setModified(true, 0x8000);
+}
+
+std::vector<std::shared_ptr<CameraBase>> CameraBase::rigCameras() const
+{
+    const auto owner = chunk();
+    if (!owner) return {};
+    const auto root = isMaster() ? owner->camera(key()) : master();
+    if (!root) return {owner->camera(key())};
+    std::vector<std::shared_ptr<CameraBase>> members{root};
+    for (int k : root->slaveKeys())
+        if (auto c = owner->camera(k)) members.push_back(std::move(c));
+    if (members.size() < 2) return members;
+    std::vector<std::shared_ptr<Sensor>> planes;
+    if (const auto sensor = root->sensor()) planes = sensor->planes();
+    auto rank = [&planes](const std::shared_ptr<CameraBase>& c) {
+        const auto s = c->sensor();
+        for (size_t i = 0; i < planes.size(); ++i)
+            if (planes[i] == s) return i;
+        return planes.size();
+    };
+    std::stable_sort(members.begin(), members.end(),
+                     [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    return members;
 }
 
 bool CameraBase::matches(int flags) const

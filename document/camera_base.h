@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/geom/matrix.h"
@@ -38,6 +39,34 @@ struct CameraReference {
     bool rotationEnabled = true;
 
     friend bool operator==(const CameraReference&, const CameraReference&) = default;
+};
+
+// One adjustable 3-vector of a GPS/INS antenna offset: a measured reference
+// value with its accuracy, an estimate with its covariance (row by row), and
+// whether the reference value stands fixed in place of the estimate.
+struct AntennaComponent {
+    vector3<double> reference{0, 0, 0};
+    vector3<double> referenceAccuracy{0, 0, 0};
+    vector3<double> estimate{0, 0, 0};
+    matrix3x3<double> covariance{};
+    bool hasReference = false;
+    bool hasEstimate = false;
+    bool fixed = true;
+
+    // The reference value when fixed or without an estimate, else the estimate.
+    vector3<double> value() const { return fixed || !hasEstimate ? reference : estimate; }
+    bool fixedAtZero() const { return fixed && reference.x == 0 && reference.y == 0 && reference.z == 0; }
+    friend bool operator==(const AntennaComponent&, const AntennaComponent&) = default;
+};
+
+// The GPS/INS antenna offset of a camera rig: lever arm (x, y, z), rotation
+// (yaw, pitch, roll) and a GPS bias (x, y, z).
+struct AntennaOffset {
+    AntennaComponent location{{0, 0, 0}, {0.05, 0.05, 0.05}};
+    AntennaComponent rotation{{0, 0, 0}, {2, 2, 2}};
+    AntennaComponent bias{{0, 0, 0}, {0.05, 0.05, 0.05}};
+
+    friend bool operator==(const AntennaOffset&, const AntennaOffset&) = default;
 };
 
 // The motion of a camera while a rolling shutter reads its image out.
@@ -94,9 +123,23 @@ public:
     int32_t orientation() const;
     void setOrientation(int32_t orientation);
 
-    // A camera with a pose is aligned. Cameras form no rigs yet: every one is a master.
+    // A camera with a pose is aligned.
     bool isAligned() const { return isTransformSet(); }
-    bool isMaster() const { return true; }
+
+    // The rig: a slave camera names its master (-1 for a master); a master
+    // keeps the keys of its slaves.
+    int masterKey() const;
+    bool isMaster() const { return masterKey() == -1; }
+    std::shared_ptr<CameraBase> master() const;
+    std::set<int> slaveKeys() const;
+    // Null or the camera itself clears the link. Fails with "Can't set slave
+    // camera as master" when the master is a slave and "Can't set master
+    // camera as slave" when this camera has slaves; reports 0x8000.
+    void setMaster(const std::shared_ptr<CameraBase>& master);
+    // The cameras of the rig (the master and its slaves) ordered by the planes
+    // of the master's sensor rig; a camera whose sensor is no plane of it comes
+    // last. The camera alone when it forms no rig.
+    std::vector<std::shared_ptr<CameraBase>> rigCameras() const;
     // 0x1 enabled, 0x2 aligned, 0x4 selected, 0x8 master, 0x10 slave,
     // 0x40 regular, 0x80 keyframe, 0x100 not a scan station, 0x200 scan station.
     bool matches(int flags) const;
@@ -120,6 +163,8 @@ private:
     RollingShutter rollingShutter_;
     CameraReference reference_;
     int32_t orientation_ = 0;
+    int masterKey_ = -1;
+    std::set<int> slaveKeys_;
 };
 
 class CameraTrack : public ChunkObject {

@@ -1,7 +1,9 @@
 #include "document/sensor.h"
 
 #include <mutex>
+#include <stdexcept>
 
+#include "document/chunk.h"
 #include "document/xml/elements.h"
 
 namespace omb {
@@ -138,6 +140,66 @@ bool Sensor::normalizeSensitivity() const { return get(&Data::normalizeSensitivi
 void Sensor::setNormalizeSensitivity(bool on) { set(&Data::normalizeSensitivity, on); }
 bool Sensor::normalizeToFloat() const { return get(&Data::normalizeToFloat); }
 void Sensor::setNormalizeToFloat(bool on) { set(&Data::normalizeToFloat, on); }
+
+std::optional<vector3<double>> Sensor::location() const { return get(&Data::location); }
+void Sensor::setLocation(const std::optional<vector3<double>>& location) { set(&Data::location, location); }
+bool Sensor::locationFixed() const { return get(&Data::locationFixed); }
+void Sensor::setLocationFixed(bool fixed) { set(&Data::locationFixed, fixed); }
+matrix3x3<double> Sensor::locationCovariance() const { return get(&Data::locationCovariance); }
+void Sensor::setLocationCovariance(const matrix3x3<double>& c) { set(&Data::locationCovariance, c); }
+std::optional<matrix3x3<double>> Sensor::rotation() const { return get(&Data::rotation); }
+void Sensor::setRotation(const std::optional<matrix3x3<double>>& rotation) { set(&Data::rotation, rotation); }
+bool Sensor::rotationFixed() const { return get(&Data::rotationFixed); }
+void Sensor::setRotationFixed(bool fixed) { set(&Data::rotationFixed, fixed); }
+matrix3x3<double> Sensor::rotationCovariance() const { return get(&Data::rotationCovariance); }
+void Sensor::setRotationCovariance(const matrix3x3<double>& c) { set(&Data::rotationCovariance, c); }
+int Sensor::masterKey() const { return get(&Data::masterKey); }
+
+std::shared_ptr<Sensor> Sensor::master() const
+{
+    const int key = masterKey();
+    if (key == -1) return nullptr;
+    const auto owner = chunk();
+    return owner ? owner->sensor(key) : nullptr;
+}
+
+void Sensor::setMaster(const std::shared_ptr<Sensor>& master)
+{
+    if (!master || master.get() == this) {
+        set(&Data::masterKey, -1);
+        return;
+    }
+    if (master->hasMaster()) throw std::runtime_error("Can't set slave sensor as master");
+    if (const auto owner = chunk())
+        for (const auto& other : owner->sensors(0))
+            if (other.get() != this && other->masterKey() == key())
+                throw std::runtime_error("Can't set master sensor as slave");
+    set(&Data::masterKey, master->key());
+}
+
+std::vector<std::shared_ptr<Sensor>> Sensor::planes() const
+{
+    std::vector<std::shared_ptr<Sensor>> result;
+    const auto owner = chunk();
+    if (!owner) return result;
+    const int root = hasMaster() ? masterKey() : key();
+    if (auto m = owner->sensor(root)) result.push_back(std::move(m));
+    for (const auto& other : owner->sensors(0))
+        if (other->masterKey() == root) result.push_back(other);
+    return result;
+}
+
+AntennaOffset Sensor::antenna() const
+{
+    if (const auto m = master()) return m->get(&Data::antenna);
+    return get(&Data::antenna);
+}
+
+void Sensor::setAntenna(const AntennaOffset& antenna)
+{
+    if (const auto m = master()) return m->set(&Data::antenna, antenna);
+    set(&Data::antenna, antenna);
+}
 
 bool Sensor::matches(int flags) const
 {

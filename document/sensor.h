@@ -3,7 +3,9 @@
 // size, physical pixel size and focal length, the initial and adjusted
 // calibrations with their fixed and per-photo parameters, band layout and
 // sample type, axes, reference, vignetting, black level and sensitivity.
-// Rigs of sensors (master and slave offsets) and antennas are not here yet.
+// Sensors form rigs: a slave sensor names its master and holds its offset to
+// it (location and rotation); the rig's GPS/INS antenna offset is held by
+// the master.
 
 #include <atomic>
 #include <memory>
@@ -85,8 +87,39 @@ public:
     bool normalizeToFloat() const;
     void setNormalizeToFloat(bool on);
 
-    // Sensors form no rigs yet: every sensor is its own master.
-    bool isMaster() const { return true; }
+    // The offset of a slave to its master: a location and a rotation (row by
+    // row), each possibly absent, fixed or adjusted, with a 3x3 covariance.
+    std::optional<vector3<double>> location() const;
+    void setLocation(const std::optional<vector3<double>>& location);
+    bool locationFixed() const;
+    void setLocationFixed(bool fixed);
+    matrix3x3<double> locationCovariance() const;
+    void setLocationCovariance(const matrix3x3<double>& covariance);
+    std::optional<matrix3x3<double>> rotation() const;
+    void setRotation(const std::optional<matrix3x3<double>>& rotation);
+    bool rotationFixed() const;
+    void setRotationFixed(bool fixed);
+    matrix3x3<double> rotationCovariance() const;
+    void setRotationCovariance(const matrix3x3<double>& covariance);
+
+    // The rig: -1 when the sensor has no master.
+    int masterKey() const;
+    bool hasMaster() const { return masterKey() != -1; }
+    bool isMaster() const { return !hasMaster(); }
+    // The master sensor of the chunk, or null.
+    std::shared_ptr<Sensor> master() const;
+    // Links the sensor to a master; null or the sensor itself removes the
+    // link. Fails with "Can't set slave sensor as master" when the master has
+    // a master of its own and "Can't set master sensor as slave" when this
+    // sensor has slaves.
+    void setMaster(const std::shared_ptr<Sensor>& master);
+    // The rig of the sensor: its master (itself when it has none) first, then
+    // the master's slaves in the chunk's sensor order.
+    std::vector<std::shared_ptr<Sensor>> planes() const;
+    // The antenna offset of the rig, held by its master.
+    AntennaOffset antenna() const;
+    void setAntenna(const AntennaOffset& antenna);
+
     // 0x1 master sensors, 0x2 slave sensors, 0x4 film sensors.
     bool matches(int flags) const;
     void copyFrom(const Sensor& other);
@@ -113,6 +146,14 @@ private:
         Vignetting vignetting;
         std::vector<double> blackLevel, sensitivity;
         bool normalizeSensitivity = false, normalizeToFloat = false;
+        std::optional<vector3<double>> location = vector3<double>{0, 0, 0};
+        bool locationFixed = true;
+        matrix3x3<double> locationCovariance{};
+        std::optional<matrix3x3<double>> rotation = matrix3x3<double>::identity();
+        bool rotationFixed = true;
+        matrix3x3<double> rotationCovariance{};
+        int masterKey = -1;
+        AntennaOffset antenna;
     };
     template <class T>
     T get(T Data::*member) const;

@@ -48,6 +48,9 @@ template <>
 struct VariantCustomType<vector3<double>> : VariantCustomTypeBase<vector3<double>> {};
 template <>
 struct VariantCustomType<vector4<double>> : VariantCustomTypeBase<vector4<double>> {};
+// Default: the zero matrix.
+template <>
+struct VariantCustomType<matrix2x3<double>> : VariantCustomTypeBase<matrix2x3<double>> {};
 template <>
 struct VariantCustomType<matrix3x3<double>> : VariantCustomTypeBase<matrix3x3<double>> {};
 template <>

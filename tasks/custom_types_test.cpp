@@ -154,6 +154,42 @@ TEST(CustomTypes, CompressionAndPaletteEncodeWholeOnlyWhenChanged)
     EXPECT_TRUE(Variant(7).value<Palette>().empty());
 }
 
+struct TransformRecord : AbstractTaskParams {
+    matrix2x3<double> world_transform;
+    std::string name() const override { return "Sample"; }
+    TaskScope scope() const override { return TaskScope::Frame; }
+    void code(TaskParamMap& map, const CodingMode& mode) override
+    {
+        map.codeCustom("world_transform", world_transform, matrix2x3<double>(), mode, nullptr);
+    }
+};
+
+TEST(CustomTypes, Matrix2x3RoundTripsThroughParameterCoding)
+{
+    TransformRecord r;
+    TaskParamMap map;
+    r.encode(map, false, false);
+    EXPECT_TRUE(map.empty()); // the zero matrix is the default
+
+    r.world_transform = {{0.5, 0, 100, 0, -0.5, 200}};
+    r.encode(map, false, false);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.value("world_transform").typeCode(), Variant::typeCodeOf<matrix2x3<double>>());
+    TransformRecord back;
+    back.decode(map, false);
+    EXPECT_EQ(back.world_transform, r.world_transform);
+    EXPECT_EQ(back.world_transform(1, 2), 200);
+
+    // Another type leaves the field unchanged; reading another type gives zeros.
+    TaskParamMap wrong;
+    wrong.set("world_transform", Variant(matrix3x3<double>::identity()));
+    back.decode(wrong, false);
+    EXPECT_EQ(back.world_transform, r.world_transform);
+    EXPECT_EQ(Variant(3).value<matrix2x3<double>>(), matrix2x3<double>());
+    EXPECT_NE(Variant::typeCodeOf<matrix2x3<double>>(), Variant::typeCodeOf<matrix3x3<double>>());
+    EXPECT_FALSE(Variant(matrix2x3<double>{{NAN}}) == Variant(matrix2x3<double>{{NAN}}));
+}
+
 TEST(CustomTypes, PaletteEqualityIsEntryWise)
 {
     const Palette a{{1.0f, {1, 2, 3}}};

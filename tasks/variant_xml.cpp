@@ -98,6 +98,8 @@ void writeVariantElement(XmlElement& element, const Variant& value)
         const auto v = value.value<vector4<double>>();
         const double d[4] = {v.x, v.y, v.z, v.w};
         element.setText(Variant(numbers(d, 4)));
+    } else if (holds<matrix2x3<double>>(value)) {
+        element.setText(Variant(numbers(value.value<matrix2x3<double>>().m, 6)));
     } else if (holds<matrix3x3<double>>(value)) {
         element.setText(Variant(numbers(value.value<matrix3x3<double>>().m, 9)));
     } else if (holds<matrix4x4<double>>(value)) {
@@ -173,6 +175,11 @@ Variant readVariantElement(const XmlElement& element, const Variant& templateVal
         double d[4] = {};
         readNumbers(element.text(), d, 4);
         return Variant(vector4<double>{d[0], d[1], d[2], d[3]});
+    }
+    if (holds<matrix2x3<double>>(templateValue)) {
+        matrix2x3<double> m;
+        readNumbers(element.text(), m.m, 6);
+        return Variant(m);
     }
     if (holds<matrix3x3<double>>(templateValue)) {
         matrix3x3<double> m;

@@ -15,19 +15,22 @@ TEST(VariantXml, MapsWrittenInByteOrderAndReadFromTemplates)
     map["B"] = Variant(0.1);
     map["a"] = Variant(DataSource::Elevation);
     map["vp"] = Variant(GLViewpoint{});
+    map["t"] = Variant(matrix2x3<double>{{1, 2, 3, 4, 5, 6.5}});
     auto root = XmlElement::create("job");
     writeVariantMap(*root, map);
     EXPECT_EQ(root->child(0)->name(), "B");
     EXPECT_EQ(root->child(0)->text(), "0.10000000000000001");
     EXPECT_EQ(root->findChild("a")->text(), "4");
     EXPECT_EQ(root->findChild("vp")->findChild("angle")->text(), "30");
+    EXPECT_EQ(root->findChild("t")->text(), "1 2 3 4 5 6.5");
 
     PropertyMap templates = map;
     templates["unknown"] = Variant();
     root->addChild("unknown")->setText(Variant("x"));
     root->addChild("other")->setText(Variant("x"));
     const PropertyMap back = readVariantMap(*root, templates);
-    EXPECT_EQ(back.size(), 4u);
+    EXPECT_EQ(back.size(), 5u);
+    EXPECT_EQ(back.at("t"), map.at("t"));
     EXPECT_EQ(back.at("a").value<DataSource>(), DataSource::Elevation);
     EXPECT_EQ(back.at("vp").value<GLViewpoint>(), GLViewpoint{});
 }

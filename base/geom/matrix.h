@@ -1,6 +1,7 @@
 #pragma once
-// 3x3 and 4x4 matrices, stored row by row: element (i, j) is m[3i + j],
-// resp. m[4i + j]. Transforms act on column vectors; the translation of a 4x4
+// 2x3, 3x3 and 4x4 matrices, stored row by row: element (i, j) is m[3i + j],
+// resp. m[4i + j]. A 2x3 matrix is a plane affine map: (x, y) -> the two rows
+// applied to (x, y, 1). Transforms act on column vectors; the translation of a 4x4
 // transform is in (0, 3), (1, 3), (2, 3) and its bottom row is the projective row.
 
 #include <cmath>
@@ -62,6 +63,17 @@ struct matrix3x3 {
                  (m[5] * m[6] - m[3] * m[8]) * f, (m[0] * m[8] - m[2] * m[6]) * f, (m[2] * m[3] - m[0] * m[5]) * f,
                  (m[3] * m[7] - m[4] * m[6]) * f, (m[1] * m[6] - m[0] * m[7]) * f, (m[0] * m[4] - m[1] * m[3]) * f}};
     }
+};
+
+template <class T>
+struct matrix2x3 {
+    T m[6]{};
+
+    constexpr T& operator()(std::size_t i, std::size_t j) { return m[3 * i + j]; }
+    constexpr const T& operator()(std::size_t i, std::size_t j) const { return m[3 * i + j]; }
+    constexpr T* data() { return m; }
+    constexpr const T* data() const { return m; }
+    friend constexpr bool operator==(const matrix2x3&, const matrix2x3&) = default;
 };
 
 template <class T>

@@ -112,6 +112,7 @@ void ProjectArchiveReader::readSensors(const XmlElement* element, const std::sha
 {
     if (!element) return;
     if (element->hasAttribute("next_id")) chunk->setNextSensorKey(intAttribute(*element, "next_id", -1));
+    std::map<int, int> masters;
     for (const XmlElement* e : element->findChildren("sensor")) {
         const int id = idOf(*e, "id");
         if (id == -1) throw std::runtime_error("Missing sensor id");
@@ -120,11 +121,13 @@ void ProjectArchiveReader::readSensors(const XmlElement* element, const std::sha
         if (!sensor) throw std::runtime_error("Can't load sensor");
         sensors_[id] = sensor;
         sensor->setLabel(e->attribute("label", std::string()));
-        const auto planes = e->findChildren("plane");
-        readSensorBody(context_, planes.empty() ? *e : *planes.front(), *sensor);
-        if (planes.size() > 1 || idOf(*e, "master_id") != -1)
-            warnLeftOut(*e, "sensor \"" + sensor->label() + "\": rigs of several sensors are not held; only its first plane");
+        if (!readSensorRig(context_, *e, sensor, &sensors_)) throw std::runtime_error("Can't load sensor");
+        if (const int master = idOf(*e, "master_id"); master != -1) masters[id] = master;
     }
+    linkSensorMasters(chunk, masters, [this](int key) {
+        const auto it = sensors_.find(key);
+        return it == sensors_.end() ? nullptr : it->second;
+    });
 }
 
 // ---- cameras ----
@@ -159,12 +162,14 @@ void ProjectArchiveReader::readOlderCameras(const XmlElement* element, const std
         }
     }
     for (const auto& [key, master] : masters) {
-        if (!chunk->camera(key)) throw std::runtime_error("Invalid camera id");
-        if (!cameras_.count(master)) throw std::runtime_error("Invalid camera.master_id: " + std::to_string(master));
+        const auto camera = chunk->camera(key);
+        if (!camera) throw std::runtime_error("Invalid camera id");
+        const auto it = cameras_.find(master);
+        if (it == cameras_.end() || !it->second)
+            throw std::runtime_error("Invalid camera.master_id: " + std::to_string(master));
+        camera->setMaster(it->second);
     }
-    if (!masters.empty())
-        printWarningText("rigs of several cameras in chunk \"" + chunk->label() + "\" are not held: " +
-                         std::to_string(masters.size()) + " slave cameras are loaded as cameras of their own");
+    completeCameraRigs(chunk);
 }
 
 std::shared_ptr<CameraBase> ProjectArchiveReader::readOlderCamera(const XmlElement& e, const std::shared_ptr<Chunk>& chunk)
@@ -229,9 +234,15 @@ std::shared_ptr<CameraBase> ProjectArchiveReader::readOlderCamera(const XmlEleme
     }
     for (const XmlElement* plane : e.findChildren("plane")) {
         const int planeId = idOf(*plane, "id");
-        if (planeId != -1 && planeId != id) {
-            warnLeftOut(*plane, "camera \"" + camera->label() + "\": plane cameras of rigs are not held");
-            break;
+        if (planeId == -1 || planeId == id) continue;
+        const auto slave = chunk->addCamera(planeId, nullptr);
+        if (!slave) throw std::runtime_error("Can't load camera");
+        slave->setMaster(camera);
+        slave->setLabel(plane->attribute("label", camera->label()));
+        if (const int sensorId = idOf(*plane, "sensor_id"); sensorId != -1) {
+            const auto it = sensors_.find(sensorId);
+            if (it == sensors_.end()) throw std::runtime_error("Invalid plane.sensor_id: " + std::to_string(sensorId));
+            slave->setSensor(it->second);
         }
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
@@ -151,6 +152,9 @@ TEST_F(OlderCameras, ReferencesToNothingFail)
           Case{"<cameras><camera id='1'/><camera id='1'/></cameras>", "Duplicate element keys not allowed"},
           Case{"<cameras><group label='g'/></cameras>", "Missing camera group id"},
           Case{"<sensors><sensor label='s'/></sensors>", "Missing sensor id"},
+          Case{"<sensors><sensor id='0' master_id='7'/></sensors>", "Invalid sensor.master_id: 7"},
+          Case{"<sensors><sensor id='0'/><sensor id='1' master_id='0'/><sensor id='2' master_id='1'/></sensors>",
+               "Can't set slave sensor as master"},
           Case{"<frames><frame id='0'><cameras><camera camera_id='6'/></cameras></frame></frames>",
                "Invalid camera.camera_id: 6"},
           Case{"<cameras><camera id='1'/></cameras><frames><frame id='0'><cameras><camera camera_id='1'>"
@@ -161,6 +165,47 @@ TEST_F(OlderCameras, ReferencesToNothingFail)
                   c.error)
             << c.body;
     }
+}
+
+TEST_F(OlderCameras, SensorRigsFromPlanesAndMasterLinks)
+{
+    const auto workspace = load(R"(<document version="1.2.0"><chunks><chunk id="0"><sensors next_id="9">
+        <sensor id="1" label="Rig"><plane id="1"><property name="layer_index" value="0"/></plane>
+          <plane id="2" label="nir"><location fixed="false">0.1 0 0</location></plane><plane/>
+          <antenna><location x="1" y="2" z="3"/><property name="fixed" value="false"/></antenna></sensor>
+        <sensor id="5" master_id="1"/></sensors></chunk></chunks></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    const auto master = chunk->sensor(1);
+    const auto slave = chunk->sensor(2);
+    ASSERT_TRUE(master && slave);
+    EXPECT_TRUE(master->isMaster());
+    EXPECT_EQ(slave->masterKey(), 1);
+    EXPECT_EQ(slave->layerIndex(), 1);
+    EXPECT_EQ(slave->location(), (vector3<double>{0.1, 0, 0}));
+    EXPECT_FALSE(slave->rotation());
+    const auto planes = master->planes();
+    ASSERT_EQ(planes.size(), 4u);
+    EXPECT_EQ(planes[2]->key(), 9); // the plane without id took the next free key
+    EXPECT_EQ(planes[2]->layerIndex(), 2);
+    EXPECT_EQ(planes[2]->label(), "Rig");
+    EXPECT_EQ(slave->antenna().location.estimate, (vector3<double>{1, 2, 3}));
+    EXPECT_FALSE(master->antenna().location.fixed);
+    EXPECT_EQ(chunk->sensor(5)->masterKey(), 1);
+}
+
+TEST_F(OlderCameras, PlaneCamerasAndMasterLinksFormRigs)
+{
+    const auto workspace = load(R"(<document version="1.2.0"><chunks><chunk id="0"><sensors>
+        <sensor id="1" label="Rig"><plane id="1"/><plane id="2"/></sensor></sensors>
+        <cameras><camera id="0" sensor_id="1" label="a"><plane id="0"/><plane id="3" sensor_id="2"/></camera>
+          <camera id="6" sensor_id="2" master_id="0"/></cameras></chunk></chunks></document>)");
+    const auto chunk = workspace->loadedChunks().front();
+    ASSERT_TRUE(chunk->camera(3));
+    EXPECT_EQ(chunk->camera(3)->masterKey(), 0);
+    EXPECT_EQ(chunk->camera(3)->label(), "a");
+    EXPECT_EQ(chunk->camera(3)->sensor(), chunk->sensor(2));
+    EXPECT_EQ(chunk->camera(6)->masterKey(), 0);
+    EXPECT_EQ(chunk->camera(0)->slaveKeys(), (std::set<int>{3, 6}));
 }
 
 TEST_F(OlderCameras, FrameCamerasGivePhotosVignettingAndMetadata)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "base/xml/xml_io.h"
 #include "document/camera_base.h"
@@ -82,6 +83,112 @@ TEST(CamerasElement, PoseCalibrationRollingShutterAndOrientationRoundTrip)
     EXPECT_FALSE(back->camera(4)->isTransformSet());
     EXPECT_FALSE(back->camera(4)->hasOwnCalibration());
     EXPECT_EQ(writeXml(*writtenCameras(back)), writeXml(*doc));
+}
+
+TEST(CamerasElement, RigsOfMasterAndSlaveCamerasRoundTrip)
+{
+    auto chunk = makeChunk();
+    auto rgb = chunk->addSensor(0, nullptr);
+    auto nir = chunk->addSensor(1, nullptr);
+    nir->setMaster(rgb);
+    auto master = chunk->addCamera(0, nullptr);
+    master->setSensor(rgb);
+    master->setTransform(matrix4x4<double>::identity());
+    auto slave = chunk->addCamera(1, nullptr);
+    slave->setSensor(nir);
+    slave->setTransform(matrix4x4<double>::identity()); // a slave's pose follows its master's: not written
+    slave->setMaster(master);
+    EXPECT_EQ(master->slaveKeys(), (std::set<int>{1}));
+    EXPECT_TRUE(slave->matches(0x10));
+    EXPECT_FALSE(master->matches(0x10));
+
+    const auto doc = writtenCameras(chunk);
+    const auto elements = doc->findChild("cameras")->findChildren("camera");
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[1]->attribute("master_id", std::string()), "0");
+    EXPECT_FALSE(elements[1]->findChild("transform"));
+    EXPECT_TRUE(elements[0]->findChild("transform"));
+
+    auto back = readBack(*doc);
+    EXPECT_EQ(back->camera(1)->master(), back->camera(0));
+    EXPECT_EQ(back->camera(0)->rigCameras(), (std::vector<std::shared_ptr<CameraBase>>{back->camera(0), back->camera(1)}));
+    EXPECT_EQ(writeXml(*writtenCameras(back)), writeXml(*doc));
+    EXPECT_EQ(back->sensor(1)->rotation(), matrix3x3<double>::identity()); // a slave's fixed identity offset stays
+    EXPECT_TRUE(back->sensor(1)->rotationFixed());
+
+    // Older documents: the master alone, with a plane per rig camera; read back, the same rig.
+    DocumentWriteContext older;
+    older.documentVersion = {1, 3, 0};
+    auto root = XmlElement::create("chunk");
+    writeSensors(older, *root, chunk);
+    const XmlElement* olderCameras = writeCameras(older, *root, chunk);
+    ASSERT_EQ(olderCameras->findChildren("camera").size(), 1u);
+    const auto planes = olderCameras->findChildren("camera")[0]->findChildren("plane");
+    ASSERT_EQ(planes.size(), 2u);
+    EXPECT_EQ(planes[1]->attribute("sensor_id", std::string()), "1");
+    auto fromOlder = makeChunk();
+    readSensors(older, root->findChild("sensors"), fromOlder);
+    readCameras(older, olderCameras, fromOlder);
+    ASSERT_TRUE(fromOlder->camera(1));
+    EXPECT_EQ(fromOlder->camera(1)->masterKey(), 0);
+    EXPECT_EQ(fromOlder->camera(1)->sensor(), fromOlder->sensor(1));
+    EXPECT_EQ(fromOlder->cameraCount(0), 2u);
+
+    // Relinking moves the slave between masters; a slave cannot lead, a master cannot follow.
+    auto other = chunk->addCamera(2, nullptr);
+    slave->setMaster(other);
+    EXPECT_TRUE(master->slaveKeys().empty());
+    EXPECT_THROW(master->setMaster(slave), std::runtime_error);
+    try {
+        other->setMaster(master);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Can't set master camera as slave");
+    }
+    slave->setMaster(nullptr);
+    EXPECT_TRUE(slave->isMaster());
+    EXPECT_TRUE(other->slaveKeys().empty());
+}
+
+TEST(CamerasElement, RigFailuresAndOlderPlanes)
+{
+    struct Case {
+        const char* xml;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{"<chunk><cameras><camera id='0' master_id='7'/></cameras></chunk>", "Invalid camera.master_id: 7"},
+          Case{"<chunk><cameras><camera id='0'/><camera id='1' master_id='0'/><camera id='2' master_id='1'/>"
+               "</cameras></chunk>",
+               "Can't set slave camera as master"},
+          Case{"<chunk><cameras><camera id='0'><plane id='0'/><plane id='1' sensor_id='-3'/></camera></cameras>"
+               "</chunk>",
+               "Invalid plane.sensor_id: 4294967293"}}) {
+        try {
+            readBack(*parseXml(c.xml));
+            ADD_FAILURE() << c.xml;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.xml;
+        }
+    }
+    const auto chunk = readBack(*parseXml("<chunk><sensors><sensor id='0'/><sensor id='1' master_id='0'/></sensors>"
+                                          "<cameras><camera id='4' sensor_id='0' label='a'><plane id='4'/>"
+                                          "<plane id='5' sensor_id='1'/></camera></cameras></chunk>"));
+    // A master camera on a two-plane sensor rig without its second camera gains one.
+    const auto completed =
+        readBack(*parseXml("<chunk><sensors><sensor id='0'/><sensor id='1' master_id='0'/></sensors>"
+                           "<cameras next_id='3'><camera id='2' sensor_id='0' label='b'/></cameras></chunk>"));
+    ASSERT_EQ(completed->cameraCount(0), 2u);
+    ASSERT_TRUE(completed->camera(3));
+    EXPECT_EQ(completed->camera(3)->masterKey(), 2);
+    EXPECT_EQ(completed->camera(3)->sensor(), completed->sensor(1));
+    EXPECT_EQ(completed->camera(3)->label(), "b");
+
+    const auto plane = chunk->camera(5);
+    ASSERT_TRUE(plane);
+    EXPECT_EQ(plane->masterKey(), 4);
+    EXPECT_EQ(plane->label(), "a");
+    EXPECT_EQ(plane->sensor(), chunk->sensor(1));
 }
 
 TEST(CamerasElement, ChildrenAbsentOrUnreadableKeepOrSetAsTheyShould)

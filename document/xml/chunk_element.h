@@ -4,6 +4,8 @@
 // elements of a frame document ("frame": frame cameras, markers and the paths
 // of the frame's asset archives).
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ class CameraBase;
 class Chunk;
 class Frame;
 class Sensor;
+struct AntennaOffset;
 struct CameraReference;
 struct MarkerProjection;
 struct MarkerReference;
@@ -86,6 +89,22 @@ bool axesFromString(const std::string& text, int32_t& code);
 // calibrations, parameter masks, covariance, bands, vignetting, ...).
 void readSensorBody(DocumentWriteContext& context, const XmlElement& element, Sensor& sensor);
 void writeSensorBody(DocumentWriteContext& context, XmlElement& element, const Sensor& sensor);
+// A "sensor" element read into `sensor` of a chunk: its "plane" children
+// (the first into the sensor, each further one into a slave sensor of its
+// "id", or a new key when it has none, and the layer index of its place) and
+// its "antenna". Plane sensors with an id are entered in `table` when given.
+std::shared_ptr<Sensor> readSensorRig(DocumentWriteContext& context, const XmlElement& element,
+                                      const std::shared_ptr<Sensor>& sensor, std::map<int, std::shared_ptr<Sensor>>* table);
+// Links each sensor key to the master findMaster gives for its master key, in
+// ascending key order: "Invalid sensor id" or "Invalid sensor.master_id: N".
+void linkSensorMasters(const std::shared_ptr<Chunk>& chunk, const std::map<int, int>& masters,
+                       const std::function<std::shared_ptr<Sensor>(int)>& findMaster);
+
+// The "antenna" element of a rig: lever arm, rotation and GPS bias, each with
+// estimate, covariance, reference value and accuracy and a fixed flag. The
+// default when absent; nothing is written for an offset fixed at zero.
+AntennaOffset readAntenna(const XmlElement* element);
+XmlElement* writeAntenna(XmlElement* parent, const AntennaOffset& antenna);
 
 // One child of a "camera" element ("transform", "rotation_covariance",
 // "location_covariance", "calibration", "rolling_shutter", "orientation",
@@ -123,6 +142,9 @@ XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& 
 // region); fiducial records of sensors become fiducial marks (reference
 // (x, -y, 1)); aligned keyframe cameras of documents saved before 1.6 (or
 // by unknown software) get their y and z axes flipped.
+// Every master camera gets a new slave camera (next free key, the master's
+// label) for each plane of its sensor rig that no camera of its rig uses.
+void completeCameraRigs(const std::shared_ptr<Chunk>& chunk);
 void assignCamerasToComponent(const std::shared_ptr<Chunk>& chunk);
 void addSensorFiducials(const std::shared_ptr<Sensor>& sensor, const std::vector<PendingFiducial>& fiducials);
 void applyPendingFiducials(DocumentWriteContext& context, const std::shared_ptr<Chunk>& chunk);

@@ -1,7 +1,8 @@
-// Repairs after a chunk's lists are read: aligned cameras without a
-// component join one, fiducial records read with a sensor become fiducial
+// Repairs after a chunk's lists are read: camera rigs get a camera for each
+// plane of their sensor rig, aligned cameras without a component join one, fiducial records read with a sensor become fiducial
 // marks, and keyframe cameras of documents before 1.6 get their axes flipped.
 
+#include <set>
 #include <stdexcept>
 
 #include "document/camera_base.h"
@@ -12,6 +13,24 @@
 #include "document/xml/chunk_element.h"
 
 namespace omb {
+
+void completeCameraRigs(const std::shared_ptr<Chunk>& chunk)
+{
+    for (const auto& master : chunk->cameras(0x8)) {
+        const auto sensor = master->sensor();
+        if (!sensor) continue;
+        std::set<int> used;
+        for (const auto& camera : master->rigCameras())
+            if (const auto s = camera->sensor()) used.insert(s->key());
+        for (const auto& plane : sensor->planes()) {
+            if (used.count(plane->key())) continue;
+            const auto camera = chunk->addCamera();
+            camera->setMaster(master);
+            camera->setSensor(plane);
+            camera->setLabel(master->label());
+        }
+    }
+}
 
 void assignCamerasToComponent(const std::shared_ptr<Chunk>& chunk)
 {

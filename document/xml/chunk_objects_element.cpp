@@ -3,6 +3,7 @@
 // their groups, and camera tracks. Each list synchronises the chunk: listed
 // objects are found or created by key, unlisted ones removed.
 
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -312,6 +313,119 @@ XmlElement* writeCameraReference(XmlElement& parent, const CameraReference& r, i
     return writeReference(parent, r, referenceAngles == 1 ? RotationForm::YawPitchRoll : RotationForm::Abc);
 }
 
+namespace {
+
+void readAntennaVector(const XmlElement& e, const char* const names[3], vector3<double>& out)
+{
+    out = {doubleAttribute(e, names[0], 0), doubleAttribute(e, names[1], 0), doubleAttribute(e, names[2], 0)};
+}
+
+// The children of an antenna component; rotation when given.
+void readAntennaComponent(const XmlElement& child, AntennaComponent& c, bool rotation)
+{
+    static const char* const xyz[3] = {"x", "y", "z"};
+    static const char* const ypr[3] = {"yaw", "pitch", "roll"};
+    const std::string& name = child.name();
+    const char* own = rotation ? "rotation" : "location";
+    if (name == own) {
+        readAntennaVector(child, rotation ? ypr : xyz, c.estimate);
+        c.hasEstimate = true;
+    } else if (name == std::string(own) + "_covariance") {
+        matrix3x3<double> m;
+        if (c.hasEstimate && parseDoubles(child.text(), m.m, 9)) c.covariance = m;
+    } else if (name == "reference") {
+        const CameraReference r = readSensorReference(child);
+        const bool set = rotation ? r.rotationSet : r.locationSet;
+        if (set) c.reference = rotation ? r.rotation : r.location, c.hasReference = true;
+        if (rotation ? r.rotationAccuracySet : r.locationAccuracySet)
+            c.referenceAccuracy = rotation ? r.rotationAccuracy : r.locationAccuracy;
+    }
+}
+
+void writeAntennaEstimate(XmlElement& e, const AntennaComponent& c, bool rotation)
+{
+    if (!c.hasEstimate) return;
+    const char* const names[3] = {rotation ? "yaw" : "x", rotation ? "pitch" : "y", rotation ? "roll" : "z"};
+    const vector3<double> v = c.value();
+    XmlElement* child = e.addChild(rotation ? "rotation" : "location");
+    child->setAttribute(names[0], formatDouble17(v.x));
+    child->setAttribute(names[1], formatDouble17(v.y));
+    child->setAttribute(names[2], formatDouble17(v.z));
+    if (!allZero(c.covariance))
+        e.addChild(rotation ? "rotation_covariance" : "location_covariance", Variant(formatDoubles(c.covariance.m, 9)));
+}
+
+void writeAntennaReference(XmlElement& e, const AntennaComponent* location, const AntennaComponent* rotation)
+{
+    CameraReference r;
+    if (location && location->hasReference) {
+        r.location = location->reference, r.locationSet = true;
+        r.locationAccuracy = location->referenceAccuracy, r.locationAccuracySet = true;
+    }
+    if (rotation && rotation->hasReference) {
+        r.rotation = rotation->reference, r.rotationSet = true;
+        r.rotationAccuracy = rotation->referenceAccuracy, r.rotationAccuracySet = true;
+    }
+    if (!r.locationSet && !r.rotationSet) return;
+    writeReference(e, r, RotationForm::YawPitchRoll)->removeAttribute("enabled");
+}
+
+} // namespace
+
+AntennaOffset readAntenna(const XmlElement* element)
+{
+    AntennaOffset a;
+    if (!element) return a;
+    for (const XmlElement* child : element->children()) {
+        if (child->name() == "property") {
+            const std::string name = child->attribute("name", std::string());
+            const bool value = parseBoolText(child->attribute("value", std::string()));
+            if (name == "fixed") a.location.fixed = a.rotation.fixed = value;
+            else if (name == "fixed_location") a.location.fixed = value;
+            else if (name == "fixed_rotation") a.rotation.fixed = value;
+            continue;
+        }
+        readAntennaComponent(*child, a.location, false);
+        readAntennaComponent(*child, a.rotation, true);
+    }
+    if (const XmlElement* bias = element->findChild("bias")) {
+        for (const XmlElement* child : bias->children()) {
+            if (child->name() == "property") {
+                if (child->attribute("name", std::string()) == "fixed")
+                    a.bias.fixed = parseBoolText(child->attribute("value", std::string()));
+                continue;
+            }
+            readAntennaComponent(*child, a.bias, false);
+        }
+    }
+    return a;
+}
+
+XmlElement* writeAntenna(XmlElement* parent, const AntennaOffset& a)
+{
+    const bool offsetAtZero = a.location.fixedAtZero() && a.rotation.fixedAtZero();
+    if (!parent || (offsetAtZero && a.bias.fixedAtZero())) return nullptr;
+    XmlElement* e = parent->addChild("antenna");
+    if (!offsetAtZero) {
+        writeAntennaEstimate(*e, a.location, false);
+        writeAntennaEstimate(*e, a.rotation, true);
+        writeAntennaReference(*e, &a.location, &a.rotation);
+        if (a.location.fixed == a.rotation.fixed) {
+            writePropertyNode(*e, "fixed", a.location.fixed);
+        } else {
+            writePropertyNode(*e, "fixed_location", a.location.fixed);
+            writePropertyNode(*e, "fixed_rotation", a.rotation.fixed);
+        }
+    }
+    if (!a.bias.fixedAtZero()) {
+        XmlElement* bias = e->addChild("bias");
+        writeAntennaEstimate(*bias, a.bias, false);
+        writeAntennaReference(*bias, &a.bias, nullptr);
+        writePropertyNode(*bias, "fixed", a.bias.fixed);
+    }
+    return e;
+}
+
 bool readCameraChild(const XmlElement& child, CameraBase& camera)
 {
     const std::string& name = child.name();
@@ -439,6 +553,37 @@ XmlElement* writeComponents(DocumentWriteContext& context, XmlElement& parent, c
 
 // ---- cameras ----
 
+namespace {
+
+// The "plane" children of a camera of older documents: each plane with an
+// id other than the rig master's becomes a slave camera of the rig master.
+void readPlaneCameras(DocumentWriteContext& context, const XmlElement& e, Chunk& chunk,
+                      const std::shared_ptr<CameraBase>& camera)
+{
+    const auto planes = e.findChildren("plane");
+    if (planes.empty()) return;
+    auto rigMaster = camera->master();
+    if (!rigMaster) rigMaster = camera;
+    for (const XmlElement* plane : planes) {
+        const int id = intAttribute(*plane, "id", -1);
+        if (id == -1 || id == rigMaster->key()) continue;
+        if (chunk.camera(id)) throw std::runtime_error("Duplicate element keys not allowed");
+        const auto slave = chunk.addCamera(id, nullptr);
+        if (!slave) throw std::runtime_error("Can't load camera");
+        slave->setMaster(rigMaster);
+        slave->setLabel(plane->attribute("label", rigMaster->label()));
+        if (const int sensorId = intAttribute(*plane, "sensor_id", -1); sensorId != -1) {
+            const auto sensor = chunk.sensor(sensorId);
+            if (!sensor)
+                throw std::runtime_error("Invalid plane.sensor_id: " + std::to_string(static_cast<uint32_t>(sensorId)));
+            slave->setSensor(sensor);
+        }
+        context.cameraKeys.insert(id);
+    }
+}
+
+} // namespace
+
 void readCameras(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
 {
     if (!chunk || !context.includes(DocumentSection::Cameras)) return;
@@ -456,6 +601,7 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
 
     std::vector<const XmlElement*> containers{element};
     for (const XmlElement* g : element->findChildren("group")) containers.push_back(g);
+    std::map<int, int> masters;
     for (const XmlElement* container : containers) {
         std::shared_ptr<CameraGroup> group;
         if (container != element) {
@@ -490,14 +636,24 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
             camera->setType(e->attribute("type", std::string()) == "keyframe" ? CameraBase::Keyframe
                                                                              : CameraBase::Regular);
             for (const XmlElement* child : e->children()) readCameraChild(*child, *camera);
+            readPlaneCameras(context, *e, *chunk, camera);
+            if (const int master = intAttribute(*e, "master_id", -1); master != -1) masters[id] = master;
             camera->setGroup(group);
             context.cameraKeys.insert(id);
         }
+    }
+    for (const auto& [key, masterKey] : masters) {
+        const auto camera = chunk->camera(key);
+        if (!camera) throw std::runtime_error("Invalid camera id");
+        const auto master = chunk->camera(masterKey);
+        if (!master) throw std::runtime_error("Invalid camera.master_id: " + std::to_string(masterKey));
+        camera->setMaster(master);
     }
     const std::set<int> missing = missingKeys(chunk->cameraKeys(0), context.cameraKeys);
     if (!missing.empty()) chunk->removeCameras(missing, ProgressCallback());
     const std::set<int> missingGroups = missingKeys(chunk->cameraGroupKeys(0), context.cameraGroupKeys);
     if (!missingGroups.empty()) chunk->removeCameraGroups(missingGroups);
+    completeCameraRigs(chunk);
 }
 
 XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Chunk>& chunk)
@@ -509,15 +665,29 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
     XmlElement* element = parent.addChild("cameras");
     element->setAttribute("next_id", std::to_string(chunk->nextCameraKey()));
     element->setAttribute("next_group_id", std::to_string(chunk->nextCameraGroupKey()));
+    // Older documents hold a rig as one camera with a "plane" per member.
+    const bool older = context.documentVersion < DocumentVersion{1, 4, 0};
     auto writeCamera = [&](XmlElement& container, const CameraBase& camera) {
+        if (older && !camera.isMaster()) return;
         XmlElement* e = container.addChild("camera");
         e->setAttribute("id", std::to_string(camera.key()));
         if (const auto s = camera.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
         if (const auto c = camera.component()) e->setAttribute("component_id", std::to_string(c->key()));
+        if (!camera.isMaster()) e->setAttribute("master_id", std::to_string(camera.masterKey()));
         if (const auto a = camera.scanAsset()) e->setAttribute("dense_cloud_id", std::to_string(a->key()));
         if (!camera.label().empty()) e->setAttribute("label", camera.label());
         if (!camera.enabled()) e->setAttribute("enabled", std::string("false"));
         if (camera.type() == CameraBase::Keyframe) e->setAttribute("type", std::string("keyframe"));
+        if (older) {
+            const auto rig = camera.rigCameras();
+            if (rig.size() >= 2)
+                for (const auto& member : rig) {
+                    XmlElement* plane = e->addChild("plane");
+                    plane->setAttribute("id", std::to_string(member->key()));
+                    plane->setAttribute("label", member->label());
+                    if (const auto s = member->sensor()) plane->setAttribute("sensor_id", std::to_string(s->key()));
+                }
+        }
         writeCameraChildren(context, *e, camera);
     };
     for (const auto& group : groups) {

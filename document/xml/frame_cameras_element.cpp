@@ -48,14 +48,18 @@ bool absolutePhotoPaths(const Frame& frame)
 
 } // namespace
 
-// Cameras form no rigs yet, so the only plane of a camera with a sensor is 0.
+// The camera itself when its own plane index is the plane, else the camera at
+// that index among its rig's planes.
 std::shared_ptr<Camera> planeCamera(const Frame& frame, int key, int plane)
 {
     auto camera = frame.camera(key);
     if (!camera || plane < 0) return camera;
     const auto base = camera->cameraBase();
     if (!base || !base->sensor()) throw std::runtime_error("Null sensor");
-    return plane == 0 ? camera : nullptr;
+    const auto rig = base->rigCameras();
+    if (static_cast<size_t>(plane) >= rig.size()) return nullptr;
+    if (rig[plane] == base) return camera;
+    return frame.camera(rig[plane]->key());
 }
 
 void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& camera)

@@ -1,12 +1,15 @@
 // The "sensors" element of a chunk document: each sensor's type, image size,
 // physical parameters, calibrations with their fixed and per-photo
 // parameters, covariance, band layout, vignetting, black level and
-// sensitivity.
+// sensitivity; rigs of a master and its slaves with their offsets, and the
+// rig's antenna offset.
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "base/geom/vector.h"
@@ -130,6 +133,11 @@ bool axesFromString(const std::string& text, int32_t& code)
 void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& sensor)
 {
     sensor.setLabel(e.attribute("label", sensor.label()));
+    const bool slave = sensor.hasMaster() || e.hasAttribute("master_id");
+    if (slave) {
+        sensor.setRotation(std::nullopt);
+        sensor.setRotationFixed(false);
+    }
     int32_t type = sensor.type();
     if (sensorTypeFromString(e.attribute("type", std::string()), type)) sensor.setType(type);
     if (const XmlElement* r = e.findChild("resolution"))
@@ -194,6 +202,26 @@ void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& 
         } else if (name == "photo_calibration_params") {
             int32_t mask = sensor.photoParams();
             if (parseCalibrationParamMask(child->text(), mask)) sensor.setPhotoParams(mask);
+        } else if (name == "rotation") {
+            const bool fixed = boolAttribute(*child, "fixed", !slave);
+            matrix3x3<double> m;
+            if (parseDoubles(child->text(), m.m, 9)) sensor.setRotation(m);
+            else sensor.setRotation(fixed ? std::optional(matrix3x3<double>::identity()) : std::nullopt);
+            sensor.setRotationCovariance({});
+            sensor.setRotationFixed(fixed);
+        } else if (name == "rotation_covariance") {
+            matrix3x3<double> m;
+            if (sensor.rotation() && parseDoubles(child->text(), m.m, 9)) sensor.setRotationCovariance(m);
+        } else if (name == "location") {
+            const bool fixed = boolAttribute(*child, "fixed", !slave);
+            double v[3] = {0, 0, 0};
+            if (parseDoubles(child->text(), v, 3)) sensor.setLocation(vector3<double>{v[0], v[1], v[2]});
+            else sensor.setLocation(fixed ? std::optional(vector3<double>{0, 0, 0}) : std::nullopt);
+            sensor.setLocationCovariance({});
+            sensor.setLocationFixed(fixed);
+        } else if (name == "location_covariance") {
+            matrix3x3<double> m;
+            if (sensor.location() && parseDoubles(child->text(), m.m, 9)) sensor.setLocationCovariance(m);
         } else if (name == "reference") {
             Sensor::Reference r = readSensorReference(*child);
             if (context.documentVersion < DocumentVersion{2, 3, 0}) r = olderForm(r);
@@ -218,6 +246,25 @@ namespace {
 void writeDoubleList(XmlElement& parent, const char* name, const std::vector<double>& values)
 {
     if (!values.empty()) parent.addChild(name, Variant(formatDoubles(values.data(), values.size())));
+}
+
+bool hasNonZero(const matrix3x3<double>& m)
+{
+    for (double v : m.m)
+        if (v != 0) return true; // a NaN counts as not zero
+    return false;
+}
+
+// The offset to the master: left out when present, fixed and at its
+// default; an absent value writes an empty element.
+void writeOffset(XmlElement& e, const char* name, const double* values, size_t count, bool present, bool fixed,
+                 bool atDefault, const matrix3x3<double>& covariance)
+{
+    if (present && fixed && atDefault) return;
+    XmlElement* child = e.addChild(name, Variant(present ? formatDoubles(values, count) : std::string()));
+    if (fixed) child->setAttribute("fixed", "true");
+    if (present && hasNonZero(covariance))
+        e.addChild(std::string(name) + "_covariance", Variant(formatDoubles(covariance.m, 9)));
 }
 
 } // namespace
@@ -269,6 +316,19 @@ void writeSensorBody(DocumentWriteContext& context, XmlElement& e, const Sensor&
     const int32_t photo = sensor.photoParams();
     if (photo != (type == SensorTypeRpc ? kRpcPhotoParamMask : 0))
         e.addChild("photo_calibration_params", Variant(formatCalibrationParamMask(photo)));
+    {
+        const auto rotation = sensor.rotation();
+        const matrix3x3<double> m = rotation.value_or(matrix3x3<double>());
+        // A slave reads without a "rotation" child as having none, so its
+        // fixed identity rotation is written out to come back as it was.
+        writeOffset(e, "rotation", m.m, 9, rotation.has_value(), sensor.rotationFixed(),
+                    m == matrix3x3<double>::identity() && !sensor.hasMaster(), sensor.rotationCovariance());
+        const auto location = sensor.location();
+        const vector3<double> l = location.value_or(vector3<double>{0, 0, 0});
+        const double v[3] = {l.x, l.y, l.z};
+        writeOffset(e, "location", v, 3, location.has_value(), sensor.locationFixed(), l.x == 0 && l.y == 0 && l.z == 0,
+                    sensor.locationCovariance());
+    }
     if (const Sensor::Reference r = sensor.reference(); r.locationSet || r.rotationSet)
         writeSensorReference(e, version < DocumentVersion{2, 3, 0} ? olderForm(r) : r);
     if (const auto covariance = sensor.covariance()) writeCalibrationCovariance(&e, *covariance);
@@ -276,6 +336,46 @@ void writeSensorBody(DocumentWriteContext& context, XmlElement& e, const Sensor&
     writeDoubleList(e, "black_level", sensor.blackLevel());
     writeDoubleList(e, "sensitivity", sensor.sensitivity());
     writeMetaData(&e, sensor.meta());
+}
+
+std::shared_ptr<Sensor> readSensorRig(DocumentWriteContext& context, const XmlElement& e,
+                                      const std::shared_ptr<Sensor>& sensor, std::map<int, std::shared_ptr<Sensor>>* table)
+{
+    const auto chunk = sensor->chunk();
+    if (!chunk) return nullptr;
+    std::vector<const XmlElement*> planes = e.findChildren("plane");
+    if (planes.empty()) planes.push_back(&e);
+    for (size_t i = 0; i < planes.size(); ++i) {
+        std::shared_ptr<Sensor> plane = sensor;
+        if (i > 0) {
+            const int id = intAttribute(*planes[i], "id", -1);
+            plane = id == -1 ? chunk->addSensor() : chunk->sensor(id);
+            if (!plane) plane = chunk->addSensor(id, nullptr);
+            if (!plane) throw std::runtime_error("Can't load sensor plane");
+            if (table && id != -1) (*table)[id] = plane;
+            plane->setLayerIndex(static_cast<int32_t>(i));
+            plane->setMaster(sensor);
+            plane->setRotation(std::nullopt);
+            plane->setRotationFixed(false);
+            plane->setLabel(sensor->label());
+        }
+        readSensorBody(context, *planes[i], *plane);
+        context.sensorKeys.insert(plane->key());
+    }
+    if (const XmlElement* antenna = e.findChild("antenna")) sensor->setAntenna(readAntenna(antenna));
+    return sensor;
+}
+
+void linkSensorMasters(const std::shared_ptr<Chunk>& chunk, const std::map<int, int>& masters,
+                       const std::function<std::shared_ptr<Sensor>(int)>& findMaster)
+{
+    for (const auto& [key, masterKey] : masters) {
+        const auto sensor = chunk->sensor(key);
+        if (!sensor) throw std::runtime_error("Invalid sensor id");
+        const auto master = findMaster(masterKey);
+        if (!master) throw std::runtime_error("Invalid sensor.master_id: " + std::to_string(masterKey));
+        sensor->setMaster(master);
+    }
 }
 
 void readSensors(DocumentWriteContext& context, const XmlElement* element, const std::shared_ptr<Chunk>& chunk)
@@ -294,6 +394,7 @@ void readSensors(DocumentWriteContext& context, const XmlElement* element, const
         for (const XmlElement* e : sensors) nextId = std::max(nextId, intAttribute(*e, "id", -1) + 1);
     }
     chunk->setNextSensorKey(nextId);
+    std::map<int, int> masters;
     for (const XmlElement* e : sensors) {
         const int id = intAttribute(*e, "id", -1);
         if (id == -1) throw std::runtime_error("Missing sensor id");
@@ -301,9 +402,10 @@ void readSensors(DocumentWriteContext& context, const XmlElement* element, const
         if (!sensor) sensor = chunk->addSensor(id, nullptr);
         if (!sensor) throw std::runtime_error("Can't load sensor");
         sensor->setLabel(e->attribute("label", std::string()));
-        readSensorBody(context, *e, *sensor);
-        context.sensorKeys.insert(id);
+        if (!readSensorRig(context, *e, sensor, nullptr)) throw std::runtime_error("Can't load sensor");
+        if (const int master = intAttribute(*e, "master_id", -1); master != -1) masters[id] = master;
     }
+    linkSensorMasters(chunk, masters, [&chunk](int key) { return chunk->sensor(key); });
     std::set<int> missing;
     for (int key : chunk->sensorKeys(0))
         if (!context.sensorKeys.count(key)) missing.insert(key);
@@ -315,11 +417,25 @@ XmlElement* writeSensors(DocumentWriteContext& context, XmlElement& parent, cons
     if (!chunk || !context.includes(DocumentSection::Sensors)) return nullptr;
     XmlElement* element = parent.addChild("sensors");
     element->setAttribute("next_id", std::to_string(chunk->nextSensorKey()));
+    const bool planesForm = context.documentVersion < DocumentVersion{1, 4, 0};
     for (const auto& sensor : chunk->sensors(0)) {
+        if (planesForm && !sensor->isMaster()) continue;
         XmlElement* e = element->addChild("sensor");
         e->setAttribute("id", std::to_string(sensor->key()));
         e->setAttribute("label", sensor->label());
-        writeSensorBody(context, *e, *sensor);
+        const auto planes = planesForm ? sensor->planes() : std::vector<std::shared_ptr<Sensor>>{sensor};
+        if (planes.size() < 2) {
+            writeSensorBody(context, *e, *sensor);
+            if (!planesForm && sensor->hasMaster()) e->setAttribute("master_id", std::to_string(sensor->masterKey()));
+        } else {
+            for (const auto& plane : planes) {
+                XmlElement* p = e->addChild("plane");
+                p->setAttribute("id", std::to_string(plane->key()));
+                p->setAttribute("label", plane->label());
+                writeSensorBody(context, *p, *plane);
+            }
+        }
+        if (sensor->isMaster()) writeAntenna(e, sensor->antenna());
     }
     return element;
 }

@@ -132,6 +132,145 @@ TEST(SensorsElement, ReadingRules)
     }
 }
 
+TEST(SensorsElement, RigsOfMasterAndSlavesRoundTrip)
+{
+    auto chunk = makeChunk();
+    auto master = chunk->addSensor(0, nullptr);
+    master->setLabel("Rig");
+    auto slave = chunk->addSensor(1, nullptr);
+    slave->setLabel("nir");
+    slave->setMaster(master);
+    slave->setLayerIndex(1);
+    slave->setLocation(vector3<double>{0.1, -0.02, 0});
+    slave->setLocationFixed(false);
+    slave->setLocationCovariance({{1e-4, 0, 0, 0, 1e-4, 0, 0, 0, 2e-4}});
+    slave->setRotation(matrix3x3<double>{{0, -1, 0, 1, 0, 0, 0, 0, 1}});
+    slave->setRotationFixed(false);
+    auto bare = chunk->addSensor(2, nullptr); // a slave without any offset
+    bare->setMaster(master);
+    bare->setLayerIndex(2);
+    bare->setLocation(std::nullopt);
+    bare->setLocationFixed(false);
+    bare->setRotation(std::nullopt); // as a slave is read without a rotation
+    bare->setRotationFixed(false);
+    AntennaOffset antenna;
+    antenna.location.estimate = {0.5, 0, 1.25};
+    antenna.location.hasEstimate = true;
+    antenna.location.fixed = false;
+    antenna.location.covariance = {{1, 0, 0, 0, 2, 0, 0, 0, 3}};
+    antenna.rotation.reference = {90, 0, 0};
+    antenna.rotation.hasReference = true;
+    antenna.rotation.referenceAccuracy = {1, 0.5, 0.5};
+    antenna.bias.reference = {1, 2, 3};
+    antenna.bias.hasReference = true;
+    slave->setAntenna(antenna); // held by the master
+    EXPECT_EQ(master->antenna(), antenna);
+
+    const auto doc = writtenSensors(chunk);
+    const XmlElement* slaveElement = doc->findChildren("sensor")[1];
+    EXPECT_EQ(slaveElement->attribute("master_id", std::string()), "0");
+    EXPECT_FALSE(doc->findChildren("sensor")[0]->findChild("rotation")); // a master at the defaults
+    EXPECT_EQ(doc->findChildren("sensor")[2]->findChild("location")->text(), "");
+    ASSERT_TRUE(doc->findChildren("sensor")[0]->findChild("antenna"));
+    EXPECT_FALSE(slaveElement->findChild("antenna"));
+
+    auto other = readInto(writeXml(*doc));
+    const auto m = other->sensor(0), s = other->sensor(1), b = other->sensor(2);
+    ASSERT_TRUE(m && s && b);
+    EXPECT_TRUE(m->isMaster());
+    EXPECT_EQ(s->master(), m);
+    EXPECT_EQ(m->planes(), (std::vector<std::shared_ptr<Sensor>>{m, s, b}));
+    EXPECT_EQ(s->location(), slave->location());
+    EXPECT_FALSE(s->locationFixed());
+    EXPECT_EQ(s->locationCovariance(), slave->locationCovariance());
+    EXPECT_EQ(s->rotation(), slave->rotation());
+    EXPECT_FALSE(b->location());
+    EXPECT_FALSE(b->rotation());
+    EXPECT_EQ(m->location(), (vector3<double>{0, 0, 0}));
+    EXPECT_EQ(m->rotation(), matrix3x3<double>::identity());
+    EXPECT_EQ(s->antenna(), antenna);
+    EXPECT_EQ(writeXml(*writtenSensors(other)), writeXml(*doc));
+
+    // The older form: one "sensor" with a "plane" per rig member, master first.
+    DocumentWriteContext older;
+    older.documentVersion = {1, 3, 0};
+    auto root = XmlElement::create("chunk");
+    const XmlElement* planesForm = writeSensors(older, *root, chunk);
+    ASSERT_EQ(planesForm->findChildren("sensor").size(), 1u);
+    const auto planes = planesForm->findChildren("sensor")[0]->findChildren("plane");
+    ASSERT_EQ(planes.size(), 3u);
+    EXPECT_EQ(planes[1]->attribute("id", std::string()), "1");
+    older.documentVersion = {1, 3, 0};
+    auto again = makeChunk();
+    readSensors(older, planesForm, again);
+    ASSERT_TRUE(again->sensor(1) && again->sensor(2));
+    EXPECT_EQ(again->sensor(1)->masterKey(), 0);
+    EXPECT_EQ(again->sensor(2)->layerIndex(), 2);
+    EXPECT_EQ(again->sensor(1)->location(), slave->location());
+}
+
+TEST(SensorsElement, RigFailures)
+{
+    struct Case {
+        const char* xml;
+        const char* error;
+    };
+    for (const Case& c : {Case{"<sensors><sensor id='0' master_id='7'/></sensors>", "Invalid sensor.master_id: 7"},
+                          Case{"<sensors><sensor id='0'/><sensor id='1' master_id='0'/><sensor id='2' master_id='1'/>"
+                               "</sensors>",
+                               "Can't set slave sensor as master"},
+                          Case{"<sensors><sensor id='0' master_id='1'/><sensor id='1' master_id='2'/><sensor id='2'/>"
+                               "</sensors>",
+                               "Can't set master sensor as slave"}}) {
+        try {
+            readInto(c.xml);
+            ADD_FAILURE() << c.xml;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.xml;
+        }
+    }
+    // A master named later in the document is linked.
+    EXPECT_EQ(readInto("<sensors><sensor id='3' master_id='5'/><sensor id='5'/></sensors>")->sensor(3)->masterKey(), 5);
+}
+
+TEST(SensorsElement, AntennaOffsets)
+{
+    auto parent = XmlElement::create("sensor");
+    EXPECT_FALSE(writeAntenna(parent.get(), AntennaOffset()));
+    AntennaOffset biasOnly;
+    biasOnly.bias.reference = {1, 2, 3};
+    biasOnly.bias.hasReference = true;
+    const XmlElement* e = writeAntenna(parent.get(), biasOnly);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->children().size(), 1u);
+    EXPECT_EQ(e->child(0)->name(), "bias");
+    EXPECT_EQ(readAntenna(e), biasOnly);
+
+    AntennaOffset loose;
+    loose.location.fixed = loose.rotation.fixed = false;
+    const XmlElement* f = writeAntenna(parent.get(), loose);
+    ASSERT_EQ(f->children().size(), 1u);
+    EXPECT_EQ(f->child(0)->attribute("name", std::string()), "fixed");
+    EXPECT_EQ(readAntenna(f), loose);
+
+    const AntennaOffset read = readAntenna(parseXml("<antenna><rotation_covariance>1 0 0 0 1 0 0 0 1"
+                                                    "</rotation_covariance><rotation yaw='5'/></antenna>")
+                                               .get());
+    EXPECT_EQ(read.rotation.estimate, (vector3<double>{5, 0, 0}));
+    EXPECT_EQ(read.rotation.covariance, matrix3x3<double>()); // before its rotation: passed over
+    EXPECT_TRUE(read.location.fixed && read.rotation.fixed && read.bias.fixed);
+    EXPECT_EQ(readAntenna(nullptr), AntennaOffset());
+
+    // A fixed location with an estimate writes its reference value.
+    AntennaOffset fixedWithEstimate;
+    fixedWithEstimate.location.reference = {1, 1, 1};
+    fixedWithEstimate.location.hasReference = true;
+    fixedWithEstimate.location.estimate = {9, 9, 9};
+    fixedWithEstimate.location.hasEstimate = true;
+    const XmlElement* g = writeAntenna(parent.get(), fixedWithEstimate);
+    EXPECT_EQ(g->findChild("location")->attribute("x", std::string()), "1");
+}
+
 } // namespace
 } // namespace omb
 
