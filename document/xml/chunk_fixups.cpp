@@ -34,9 +34,13 @@ void completeCameraRigs(const std::shared_ptr<Chunk>& chunk)
 
 void assignCamerasToComponent(const std::shared_ptr<Chunk>& chunk)
 {
-    // Aligned (0x2) regular (0x40) cameras that are no scan stations (0x100).
+    // Aligned (0x2) regular (0x40) cameras that are no scan stations (0x100),
+    // with the whole rig of each.
+    std::set<int> keys = chunk->cameraKeys(0x142);
+    for (const auto& camera : chunk->camerasWithKeys(keys))
+        for (const auto& member : camera->rigCameras()) keys.insert(member->key());
     std::shared_ptr<Component> target;
-    for (const auto& camera : chunk->camerasWithKeys(chunk->cameraKeys(0x142))) {
+    for (const auto& camera : chunk->camerasWithKeys(keys)) {
         if (camera->component()) continue;
         if (!target) target = chunk->activeComponent();
         if (!target) {

@@ -31,6 +31,12 @@ TEST(ChunkFixups, AlignedCamerasWithoutComponentJoinOne)
     EXPECT_EQ(chunk->camera(1)->component(), component);
     EXPECT_FALSE(chunk->camera(2)->component()); // not aligned
 
+    // A slave of an aligned master joins with its rig.
+    const auto rig = read("<chunk><cameras><camera id='0'><transform>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</transform>"
+                          "</camera><camera id='1' master_id='0'/><camera id='2'/></cameras></chunk>");
+    EXPECT_TRUE(rig->camera(1)->component());
+    EXPECT_FALSE(rig->camera(2)->component());
+
     // With an active component, it is the one they join; none is created.
     const auto withActive = read("<chunk><components next_id='5' active_id='4'><component id='4'/></components>"
                                  "<cameras><camera id='0'><transform>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</transform>"
