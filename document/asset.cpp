@@ -1,6 +1,7 @@
 #include "document/asset.h"
 
 #include "document/asset_base.h"
+#include "document/frame.h"
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
@@ -150,6 +151,45 @@ void CameraImages::save()
                      " cameras are left out: a project folder does not store them");
 }
 
+std::shared_ptr<Asset> CameraImages::copy(const std::shared_ptr<Frame>& target, int key,
+                                          const ProgressCallback& /*progress*/)
+{
+    if (!target) return nullptr;
+    std::shared_ptr<CameraImages> result = emptyLike();
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        result->blobs_ = blobs_;
+    }
+    result->copyMetaFrom(*this);
+    if (key < 0) target->addAsset(typeIndex(), result);
+    else target->setAsset(typeIndex(), key, result);
+    return result;
+}
+
+void CameraImages::removeKeys(const std::set<int>& cameraKeys, const ProgressCallback& /*progress*/)
+{
+    size_t removed = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        for (int key : cameraKeys) removed += blobs_.erase(key);
+    }
+    if (removed) setModified(true, 0);
+}
+
+void CameraImages::remapKeys(const CameraKeyMap& keyMap)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        std::map<int, shared_memory_buffer> remapped;
+        for (const auto& [key, blob] : blobs_) {
+            const auto it = keyMap.find(key);
+            if (it != keyMap.end()) remapped[it->second] = blob;
+        }
+        blobs_.swap(remapped);
+    }
+    setModified(true, 0);
+}
+
 uint64_t CameraImages::memoryUsage() const
 {
     std::lock_guard<std::mutex> lock(mutex());
@@ -166,8 +206,12 @@ ImageBlob Thumbnails::thumbnail(int cameraKey) const { return image(cameraKey); 
 
 void Thumbnails::setThumbnail(int cameraKey, const ImageBlob& blob) { setImage(cameraKey, blob); }
 
+std::shared_ptr<CameraImages> Thumbnails::emptyLike() const { return std::make_shared<Thumbnails>(); }
+
 Images::Images() : CameraImages(kTypeIndex, "stored images") {}
 
 Images::~Images() = default;
+
+std::shared_ptr<CameraImages> Images::emptyLike() const { return std::make_shared<Images>(); }
 
 } // namespace omb

@@ -98,12 +98,20 @@ public:
     // A project folder has no archive form for these here: a save that
     // would leave them out says so on a "Warning: " line.
     void save() override;
+    // The copy shares the image bytes.
+    std::shared_ptr<Asset> copy(const std::shared_ptr<Frame>& target, int key,
+                                const ProgressCallback& progress) override;
     uint64_t memoryUsage() const override;
+    void removeKeys(const std::set<int>& cameraKeys, const ProgressCallback& progress) override;
+    // Images of cameras missing from the map are dropped.
+    void remapKeys(const CameraKeyMap& keyMap) override;
 
 protected:
     // Empty, held in memory (loaded and modified); kind names the images
     // in messages.
     CameraImages(int typeIndex, const char* kind);
+    // An empty asset of the same kind.
+    virtual std::shared_ptr<CameraImages> emptyLike() const = 0;
 
 private:
     const char* kind_;
@@ -119,6 +127,9 @@ public:
 
     ImageBlob thumbnail(int cameraKey) const;
     void setThumbnail(int cameraKey, const ImageBlob& blob);
+
+protected:
+    std::shared_ptr<CameraImages> emptyLike() const override;
 };
 
 // The images of a frame's cameras stored in the project itself.
@@ -127,6 +138,9 @@ public:
     static constexpr int kTypeIndex = 28;
     Images();
     ~Images() override;
+
+protected:
+    std::shared_ptr<CameraImages> emptyLike() const override;
 };
 
 } // namespace omb

@@ -18,6 +18,7 @@
 #include "document/testing/scoped_connection.h"
 #include "document/testing/signal_log.h"
 #include "document/testing/temp_folder.h"
+#include "image/io/image_format.h"
 
 namespace omb {
 namespace {
@@ -305,6 +306,40 @@ TEST(Frame, SaveOfAnUnloadedFrameWritesNothingButClearsTheLists)
     EXPECT_EQ(installed.io->frameWrites.load(), 0);
     EXPECT_TRUE(frame->pendingFolders().empty());
     EXPECT_TRUE(frame->obsoleteFolders().empty());
+}
+
+TEST(Frame, ThumbnailsAndStoredImagesFollowCopiesAndKeyChanges)
+{
+    auto chunk = makeChunk();
+    auto source = chunk->addFrame();
+    auto target = chunk->addFrame();
+    source->addNewThumbnails();
+    source->addNewImages();
+    auto thumbs = source->loadedThumbnails();
+    auto images = source->loadedImages();
+    thumbs->setThumbnail(1, blobFromString("thumb one"));
+    thumbs->setThumbnail(2, blobFromString("thumb two"));
+    images->setImage(2, blobFromString("image two"));
+
+    // A copy into another frame keeps every camera's bytes and its own kind.
+    thumbs->copy(target, -1, ProgressCallback());
+    images->copy(target, -1, ProgressCallback());
+    auto copiedThumbs = target->loadedThumbnails();
+    auto copiedImages = target->loadedImages();
+    ASSERT_TRUE(copiedThumbs);
+    ASSERT_TRUE(copiedImages);
+    EXPECT_EQ(copiedThumbs->cameraKeys(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(blobToString(copiedThumbs->thumbnail(2)), "thumb two");
+    EXPECT_EQ(blobToString(copiedImages->image(2)), "image two");
+
+    // Removed cameras take their images along; renumbered ones keep them,
+    // and cameras missing from the map lose theirs.
+    copiedThumbs->removeKeys({1}, ProgressCallback());
+    EXPECT_EQ(copiedThumbs->cameraKeys(), (std::vector<int>{2}));
+    thumbs->remapKeys({{2, 7}});
+    EXPECT_EQ(thumbs->cameraKeys(), (std::vector<int>{7}));
+    EXPECT_EQ(blobToString(thumbs->thumbnail(7)), "thumb two");
+    EXPECT_EQ(blobToString(copiedThumbs->thumbnail(2)), "thumb two");
 }
 
 } // namespace
