@@ -23,21 +23,21 @@ int32_t readDigits(const std::string& s, size_t& p)
 }
 
 template <class T>
-std::string formatValue(const FormatSpec& spec, const T& value, bool number)
+std::string formatValue(const FormatSpec& options, const T& value, bool number)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    if (spec.width >= 0) {
-        out.fill(spec.fill);
-        out.width(spec.width);
-        if (spec.align == '<') out << std::left;
-        else if (spec.align == '>' || spec.align == '=') out << std::right;
+    if (options.width >= 0) {
+        out.fill(options.fill);
+        out.width(options.width);
+        if (options.align == '<') out << std::left;
+        else if (options.align == '>' || options.align == '=') out << std::right;
     }
-    if (spec.precision >= 0) out << std::fixed << std::setprecision(spec.precision);
-    if (spec.sign == '+' || spec.sign == ' ') out << std::showpos;
+    if (options.precision >= 0) out << std::fixed << std::setprecision(options.precision);
+    if (options.sign == '+' || options.sign == ' ') out << std::showpos;
     if (number) {
-        if (spec.type == 'o') out << std::oct;
-        else if (spec.type == 'x' || spec.type == 'X') out << std::hex;
+        if (options.type == 'o') out << std::oct;
+        else if (options.type == 'x' || options.type == 'X') out << std::hex;
     }
     out << value;
     return out.str();
@@ -53,13 +53,13 @@ void replaceAllForms(std::string& text, const std::string& name, const V& value)
     for (;;) {
         const size_t at = text.find(opening, p);
         if (at == std::string::npos) return;
-        const size_t specStart = at + opening.size();
-        if (specStart >= text.size()) return;
-        const size_t close = text.find('}', specStart);
+        const size_t optionsStart = at + opening.size();
+        if (optionsStart >= text.size()) return;
+        const size_t close = text.find('}', optionsStart);
         if (close == std::string::npos) return;
-        FormatSpec spec;
-        spec.parse(text.substr(specStart, close - specStart));
-        const std::string formatted = spec.format(value);
+        FormatSpec options;
+        options.parse(text.substr(optionsStart, close - optionsStart));
+        const std::string formatted = options.format(value);
         text.replace(at, close + 1 - at, formatted);
         p = at + formatted.size();
     }

@@ -9,7 +9,7 @@
 
 namespace omb {
 
-// The parsed specification of one "{name:spec}" occurrence.
+// The parsed format options of one "{name:format}" occurrence.
 struct FormatSpec {
     char fill = ' ';
     char align = ' ';
@@ -21,12 +21,12 @@ struct FormatSpec {
     char type = ' ';
 
     // Fills the fields from the text; true when all of it was consumed.
-    bool parse(const std::string& spec);
+    bool parse(const std::string& text);
     std::string format(const std::string& value) const;
     std::string format(uint64_t value) const;
 };
 
-// Replaces every "{name}" and "{name:spec}" of text by the value.
+// Replaces every "{name}" and "{name:format}" of text by the value.
 void replacePlaceholder(std::string& text, const std::string& name, const std::string& value);
 void replacePlaceholder(std::string& text, const std::string& name, uint64_t value);
 // True when text holds "{name}", or "{name:" with a "}" after the colon.
