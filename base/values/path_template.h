@@ -1,6 +1,6 @@
 #pragma once
 // File-name templates: placeholders in braces ("{projectname}") or with a
-// format specification ("{frame:03}") replaced by texts or numbers. The
+// format options ("{frame:03}") replaced by texts or numbers. The
 // document-level expansion of the placeholders lives with the document.
 
 #include <cstdint>
