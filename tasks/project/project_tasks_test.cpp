@@ -159,6 +159,18 @@ TEST(ProjectTaskParams, LoadAndSaveRecords)
     TaskParamMap all;
     save.encode(all, false, true);
     EXPECT_EQ(all.size(), 4u);
+
+    // The version is a plain text: stored settings with paths relative to
+    // the project keep it as it was.
+    save.version = "1.2.0";
+    TaskParamMap relative;
+    save.encode(relative, true, false, "/p");
+    EXPECT_EQ(relative.value("version").toString(), "1.2.0");
+    EXPECT_EQ(relative.value("path").toString(), "y.obz");
+    TaskSaveProjectParams back;
+    back.decode(relative, true, "/p");
+    EXPECT_EQ(back.version, "1.2.0");
+    EXPECT_EQ(back.path, "/p/y.obz");
 }
 
 // ---- single-file archives ----
