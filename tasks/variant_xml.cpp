@@ -7,8 +7,11 @@
 #include <locale>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/number_format.h"
+#include "base/text.h"
 #include "tasks/custom_types.h"
 
 namespace omb {
@@ -42,6 +45,40 @@ bool holds(const Variant& v)
     return v.typeCode() == Variant::typeCodeOf<T>();
 }
 
+// A number with the given count of significant digits, as printf's "g"
+// conversion writes it in the classic locale.
+std::string significant(double value, int digits)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits);
+    out << value;
+    return out.str();
+}
+
+// The text of a built-in value: doubles with 17, floats with 9 and half
+// floats with 5 significant digits, the elements of arrays joined with ";".
+std::string plainText(const Variant& value)
+{
+    std::vector<std::string> texts;
+    switch (value.typeCode()) {
+    case Variant::Double:
+    case Variant::DoubleArray:
+        for (const double d : value.toDoubleArray()) texts.push_back(formatDouble17(d));
+        break;
+    case Variant::Float:
+    case Variant::FloatArray:
+        for (const float f : value.toFloatArray()) texts.push_back(formatFloat9(f));
+        break;
+    case Variant::Half:
+    case Variant::HalfArray:
+        for (const float f : value.toFloatArray()) texts.push_back(significant(f, 5));
+        break;
+    default: return value.toString();
+    }
+    return joinStrings(texts, ";");
+}
+
 XmlElement* field(XmlElement& parent, const char* name, const std::string& text)
 {
     XmlElement* e = parent.addChild(name);
@@ -62,9 +99,7 @@ void writeVariantElement(XmlElement& element, const Variant& value)
 {
     const int32_t code = value.typeCode();
     if (!Variant::isCustom(code)) {
-        if (code == Variant::Double) element.setText(Variant(formatDouble17(value.toDouble())));
-        else if (code == Variant::Float) element.setText(Variant(formatFloat9(value.toFloat())));
-        else element.setText(Variant(value.toString()));
+        element.setText(Variant(plainText(value)));
         return;
     }
     if (holds<GLViewpoint>(value)) {
@@ -246,11 +281,7 @@ namespace {
 // to a whole number.
 std::string jsonNumberText(double value)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(9);
-    out << value;
-    std::string s = out.str();
+    std::string s = significant(value, 9);
     if (s.find_first_of(".e") == std::string::npos && std::isfinite(value)) s += ".0";
     return s;
 }

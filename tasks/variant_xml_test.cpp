@@ -24,6 +24,29 @@ TEST(VariantXml, MapsWrittenInByteOrderAndReadFromTemplates)
     EXPECT_EQ(root->findChild("vp")->findChild("angle")->text(), "30");
     EXPECT_EQ(root->findChild("t")->text(), "1 2 3 4 5 6.5");
 
+    // Numbers keep their significant digits, in arrays too.
+    struct Case {
+        Variant value;
+        const char* text;
+    };
+    const Case plain[] = {
+        {Variant(std::vector<double>{0.1, 30}), "0.10000000000000001;30"},
+        {Variant(0.1f), "0.100000001"},
+        {Variant(std::vector<float>{0.1f, 2}), "0.100000001;2"},
+        {Variant(half(0.1f)), "0.099976"},
+        {Variant(std::vector<int32_t>{1, -2}), "1;-2"},
+        {Variant(true), "true"},
+        {Variant(), ""},
+    };
+    for (const Case& c : plain) {
+        auto e = XmlElement::create("v");
+        writeVariantElement(*e, c.value);
+        EXPECT_EQ(e->text(), c.text);
+        if (c.value.isValid()) {
+            EXPECT_TRUE(readVariantElement(*e, c.value) == c.value) << c.text;
+        }
+    }
+
     PropertyMap templates = map;
     templates["unknown"] = Variant();
     root->addChild("unknown")->setText(Variant("x"));
