@@ -60,7 +60,7 @@ public:
     // below limit (the number of frames the document names).
     std::shared_ptr<Frame> frameAt(const std::shared_ptr<Chunk>& chunk, size_t index, size_t limit);
 
-    // Sensors by their id (the body of the first plane: rigs are not held).
+    // Sensors by their id, with the rigs their planes and master links form.
     void readSensors(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
     // The older "cameras" element: groups and cameras, always created anew.
     void readOlderCameras(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
