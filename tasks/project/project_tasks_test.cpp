@@ -485,6 +485,26 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
             EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
         }
     }
+    // Every texture page of the model archive comes back byte for byte.
+    std::string modelA;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "a.files"))
+        if (e.path().filename() == "model.zip") modelA = e.path().string();
+    ASSERT_FALSE(modelA.empty());
+    const std::string modelB = folder / ("b.files" + modelA.substr((folder / "a.files").size()));
+    EXPECT_EQ(canonicalDoc(modelA, folder / "x.xml"), canonicalDoc(modelB, folder / "y.xml"));
+    ZipReader pagesA;
+    pagesA.open(modelA);
+    int pages = 0;
+    for (const std::string& name : pagesA.fileNames()) {
+        if (fs::path(name).extension() != ".png") continue;
+        SCOPED_TRACE(name);
+        ++pages;
+        std::ofstream(folder / "page_a", std::ios::binary) << entry(modelA, name);
+        std::ofstream(folder / "page_b", std::ios::binary) << entry(modelB, name);
+        EXPECT_EQ(std::system(("cmp -s '" + (folder / "page_a") + "' '" + (folder / "page_b") + "'").c_str()), 0);
+        EXPECT_EQ(readFile(folder / "page_b"), testing::tinyPng());
+    }
+    EXPECT_EQ(pages, 3); // two diffuse pages and the de-lighting map
     // Through a single-file archive and back into a folder.
     EXPECT_TRUE(firstModel(loadProject(b))->texture(Model::DelightingShadowMap)) << "b";
     saveProject(loadProject(b), c);
@@ -611,6 +631,59 @@ TEST_F(ProjectArchive, DocumentPathsMustStayInsideTheProject)
         EXPECT_TRUE(fs::exists(victim + "/0"));
         EXPECT_FALSE(fs::exists(victim + "/frame.zip"));
     }
+}
+
+// Each archive of a folder project is replaced whole, children before the
+// archives that name them: a save killed at any point leaves a project that
+// opens, every archive intact, and the next save goes through.
+TEST_F(ProjectArchive, FolderSaveKilledMidwayLeavesAProjectThatOpens)
+{
+    const bool unzip = haveTool("unzip");
+    const std::string path = folder / "p.cvx";
+    saveProject(testing::makeProject(), path);
+    int killed = 0;
+    for (int at = 1; at <= 12; ++at) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                auto workspace = loadProject(path);
+                workspace->setMeta("Info/Comment", "changed " + std::to_string(at));
+                auto chunk = workspace->loadedChunks().front();
+                chunk->setLabel("Changed");
+                firstModel(workspace)->setPageImage(0, blobFromString(testing::tinyPng()), Model::DelightingShadowMap);
+                saveProject(workspace, path, "", KillingProgress(at));
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (!wasKilled) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break; // the save completed before the n-th report
+        }
+        ++killed;
+        SCOPED_TRACE("killed at report " + std::to_string(at));
+        auto opened = loadProject(path);
+        ASSERT_EQ(opened->chunkCount(), 1u);
+        const auto model = firstModel(opened);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->pageIndexes(Model::DiffuseMap), (std::set<size_t>{0, 1}));
+        if (!unzip) continue;
+        for (const auto& e : fs::recursive_directory_iterator(folder / "p.files")) {
+            if (e.path().extension() == ".zip") {
+                EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
+            }
+        }
+    }
+    EXPECT_GE(killed, 2); // after the frame and after the chunk
+    auto workspace = loadProject(path);
+    firstModel(workspace)->setPageImage(0, blobFromString(testing::tinyPng()), Model::DelightingShadowMap);
+    saveProject(workspace, path);
+    EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
 }
 
 // A chunk saved to a new place whose frames are unchanged must carry its
