@@ -8,6 +8,7 @@
 #include "document/chunk.h"
 #include "document/testing/temp_folder.h"
 #include "document/workspace/workspace.h"
+#include "document/xml/elements.h"
 
 namespace omb {
 namespace {
@@ -38,8 +39,8 @@ TEST(ProjectArchiveWriter, OlderTargetsKeepTheChunkSystemAndAccuracies)
     t.translationSet = t.rotationSet = true;
     t.setScale(2);
     chunk->setTransform(t);
-    const CoordinateSystem wgs84(4978);
-    chunk->setCrs(wgs84);
+    const CoordinateSystem wgs84(4326);
+    chunk->setCrs(wgs84, defaultGlobalCrs(wgs84));
 
     for (const char* version : {"0.8.5", "1.0.0"}) {
         SCOPED_TRACE(version);
