@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -811,6 +812,8 @@ TEST_F(ProjectArchive, OpeningCompletesPhotosAndSensors)
     labelled->setSensor(sizeless);
     auto missing = chunk->addCamera();
     missing->setLabel("gone");
+    auto pipe = chunk->addCamera();
+    ASSERT_EQ(::mkfifo((images + "/pipe.png").c_str(), 0600), 0);
     auto photoOf = [](const std::string& path) {
         auto photo = std::make_shared<Photo>();
         photo->setPath(path);
@@ -822,6 +825,8 @@ TEST_F(ProjectArchive, OpeningCompletesPhotosAndSensors)
     frame->camera(bare->key())->setPhoto(photoOf(images + "/IMG_1.PNG"));
     frame->camera(labelled->key())->setPhoto(photoOf(images + "/IMG_1.PNG"));
     frame->camera(missing->key())->setPhoto(photoOf(images + "/none.png"));
+    // A pipe is no image: opening the project does not wait on it.
+    frame->camera(pipe->key())->setPhoto(photoOf(images + "/pipe.png"));
     const std::string path = folder / "p.cvx";
     saveProject(workspace, path);
 
@@ -846,6 +851,9 @@ TEST_F(ProjectArchive, OpeningCompletesPhotosAndSensors)
     EXPECT_FALSE(gone.contains("File/ImageWidth"));
     EXPECT_EQ(gone.get("Exif/Make"), "Maker");
     EXPECT_EQ(c->camera(missing->key())->label(), "gone");
+    MetaData piped = f->camera(pipe->key())->photo()->meta();
+    EXPECT_FALSE(piped.contains("File/ImageWidth"));
+    EXPECT_EQ(c->camera(pipe->key())->label(), "");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tasks/project/task_load_project.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -90,6 +91,10 @@ bool completePhoto(Camera& camera, ImageInfo& info)
     MetaData old = photo->meta();
     FileInfo file;
     if (!getFileInfo(path, file)) return false;
+    // Only plain files: opening a pipe or a device named by a project would
+    // block or read without end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream stream(path, std::ios::binary);
     if (!stream) return false;
     if (!readImageInfo(stream, ImageFormatNone, static_cast<size_t>(layer), info)) return false;
