@@ -130,6 +130,7 @@ public:
     // keeps the keys of its slaves.
     int masterKey() const;
     bool isMaster() const { return masterKey() == -1; }
+    bool hasMaster() const { return !isMaster(); }
     std::shared_ptr<CameraBase> master() const;
     std::set<int> slaveKeys() const;
     // Null or the camera itself clears the link. Fails with "Can't set slave

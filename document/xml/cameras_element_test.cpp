@@ -191,6 +191,38 @@ TEST(CamerasElement, RigFailuresAndOlderPlanes)
     EXPECT_EQ(plane->sensor(), chunk->sensor(1));
 }
 
+TEST(CamerasElement, ReadingIntoAChunkKeepsOnlyTheRigLinksTheDocumentNames)
+{
+    auto chunk = makeChunk();
+    auto a = chunk->addCamera(0, nullptr), b = chunk->addCamera(1, nullptr), c = chunk->addCamera(2, nullptr);
+    b->setMaster(a);
+    c->setMaster(a);
+    // Roles swapped: 1 now leads 0; 2 is on its own.
+    readBack(*parseXml("<chunk><cameras><camera id='0' master_id='1'/><camera id='1'/><camera id='2'/></cameras>"
+                       "</chunk>"),
+             chunk);
+    EXPECT_EQ(a->masterKey(), 1);
+    EXPECT_EQ(b->slaveKeys(), (std::set<int>{0}));
+    EXPECT_TRUE(c->isMaster());
+    EXPECT_TRUE(a->slaveKeys().empty());
+
+    // A rig whose master is no longer listed: the listed slave stays, on its own.
+    readBack(*parseXml("<chunk><cameras><camera id='0'/></cameras></chunk>"), chunk);
+    ASSERT_EQ(chunk->cameraCount(0), 1u);
+    EXPECT_TRUE(a->isMaster());
+
+    // An older document's planes join the camera that lists them, not the camera's earlier master.
+    auto d = chunk->addCamera(3, nullptr);
+    d->setMaster(a);
+    readBack(*parseXml("<chunk><cameras><camera id='0'/><camera id='3'><plane id='3'/><plane id='7'/></camera>"
+                       "</cameras></chunk>"),
+             chunk);
+    EXPECT_TRUE(d->isMaster());
+    EXPECT_EQ(d->slaveKeys(), (std::set<int>{7}));
+    EXPECT_EQ(chunk->camera(7)->masterKey(), 3);
+    EXPECT_TRUE(a->slaveKeys().empty());
+}
+
 TEST(CamerasElement, ChildrenAbsentOrUnreadableKeepOrSetAsTheyShould)
 {
     auto chunk = makeChunk();

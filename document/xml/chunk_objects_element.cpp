@@ -594,6 +594,9 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
     }
     context.cameraKeys.clear();
     context.cameraGroupKeys.clear();
+    // The document names every rig link again: links left from before would
+    // survive its reading or block a rig whose master and slave swapped roles.
+    for (const auto& camera : chunk->cameras(0x10)) camera->setMaster(nullptr);
     const int nextId = intAttribute(*element, "next_id", -1);
     if (nextId != -1) chunk->setNextCameraKey(nextId);
     const int nextGroup = intAttribute(*element, "next_group_id", -1);

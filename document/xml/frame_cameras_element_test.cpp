@@ -103,6 +103,83 @@ TEST(FrameCamerasElement, AbsolutePathsAndEmptyFrames)
     }
 }
 
+// A chunk with a rig of three cameras (10 the master, 11 and 12 its slaves)
+// on a rig of three sensors, and camera 3 alone.
+struct RigFixture {
+    std::shared_ptr<Chunk> chunk = makeChunk();
+    std::shared_ptr<Frame> frame;
+    RigFixture()
+    {
+        frame = chunk->addFrame();
+        chunk->addCamera(3, nullptr);
+        const auto master = chunk->addSensor(0, nullptr);
+        const auto master10 = chunk->addCamera(10, nullptr);
+        master10->setSensor(master);
+        for (int i = 1; i <= 2; ++i) {
+            const auto sensor = chunk->addSensor(i, nullptr);
+            sensor->setMaster(master);
+            const auto slave = chunk->addCamera(10 + i, nullptr);
+            slave->setSensor(sensor);
+            slave->setMaster(master10);
+        }
+    }
+};
+
+TEST(FrameCamerasElement, OlderDocumentsHoldARigAsPlanesOfItsMaster)
+{
+    RigFixture f;
+    for (int key : {3, 10, 11, 12}) {
+        auto photo = std::make_shared<Photo>();
+        photo->setPath("/p/images/" + std::to_string(key) + ".jpg");
+        f.frame->camera(key)->setPhoto(photo);
+    }
+    Vignetting v;
+    v.bands.push_back({});
+    v.bands[0][1] = 0.5;
+    f.frame->camera(11)->setVignetting(v);
+    MetaData meta;
+    meta.set("note", "twelve");
+    f.frame->camera(12)->assignMeta(meta);
+
+    DocumentWriteContext older;
+    older.documentVersion = {1, 3, 0};
+    auto root = XmlElement::create("frame");
+    writeFrameCameras(older, *root, f.frame, kFramePath);
+    const auto doc = parseXml(writeXml(*root));
+    const auto cameras = doc->findChild("cameras")->findChildren("camera");
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0]->attribute("camera_id", std::string()), "3");
+    EXPECT_FALSE(cameras[0]->findChild("photo")->hasAttribute("plane")); // a camera alone has no planes
+    EXPECT_EQ(cameras[1]->attribute("camera_id", std::string()), "10");
+    const auto photos = cameras[1]->findChildren("photo");
+    ASSERT_EQ(photos.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(photos[i]->attribute("plane", std::string()), std::to_string(i));
+        EXPECT_EQ(photos[i]->attribute("path", std::string()), "../../../images/1" + std::to_string(i) + ".jpg");
+    }
+    EXPECT_EQ(cameras[1]->findChild("vignetting")->attribute("plane", std::string()), "1");
+    EXPECT_EQ(cameras[1]->findChild("meta")->attribute("plane", std::string()), "2");
+
+    RigFixture g;
+    readFrameCameras(older, doc->findChild("cameras"), g.frame, kFramePath);
+    for (int key : {3, 10, 11, 12}) {
+        ASSERT_TRUE(g.frame->camera(key)->photo()) << key;
+        EXPECT_EQ(g.frame->camera(key)->photo()->path(), f.frame->camera(key)->photo()->path());
+    }
+    EXPECT_EQ(g.frame->camera(11)->vignetting(), v);
+    EXPECT_TRUE(g.frame->camera(10)->vignetting().bands.empty());
+    EXPECT_EQ(g.frame->camera(12)->meta().get("note"), "twelve");
+    EXPECT_EQ(g.frame->camera(10)->meta().size(), 0u);
+
+    // From 1.4.0 on every camera has its own element and no planes.
+    DocumentWriteContext newer;
+    auto current = XmlElement::create("frame");
+    const XmlElement* written = writeFrameCameras(newer, *current, f.frame, kFramePath);
+    EXPECT_EQ(written->findChildren("camera").size(), 4u);
+    for (const XmlElement* c : written->findChildren("camera"))
+        for (const XmlElement* child : c->children()) EXPECT_FALSE(child->hasAttribute("plane"));
+}
+
 TEST(FrameCamerasElement, ReferencesToNothingFail)
 {
     struct Case {

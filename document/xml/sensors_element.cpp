@@ -387,6 +387,9 @@ void readSensors(DocumentWriteContext& context, const XmlElement* element, const
         return;
     }
     context.sensorKeys.clear();
+    // The document names every rig link again: links left from before would
+    // survive its reading or block a rig whose master and slave swapped roles.
+    for (const auto& sensor : chunk->sensors(0x2)) sensor->setMaster(nullptr);
     const std::vector<const XmlElement*> sensors = element->findChildren("sensor");
     int nextId = intAttribute(*element, "next_id", -1);
     if (nextId == -1) {
