@@ -74,6 +74,186 @@ void AssetBase::setGroup(const std::shared_ptr<AssetGroup>& group)
     if (replaceLinked(mutex(), group_, group)) setModified(true, 4096);
 }
 
+CoordinateSystem AssetBase::crs() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.crs;
+}
+
+CoordinateSystem AssetBase::globalCrs() const
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (fields_.globalCrs.isDefined()) return fields_.globalCrs;
+    }
+    if (const auto g = group(); g && g->crs().isDefined()) return g->globalCrs();
+    auto owner = chunk();
+    return owner ? owner->crs() : CoordinateSystem();
+}
+
+void AssetBase::setCrs(const CoordinateSystem& crs, const CoordinateSystem& global)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.crs = crs;
+        fields_.globalCrs = global;
+    }
+    setModified(true, 0x100);
+}
+
+bool AssetBase::hasTransform() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.transformSet;
+}
+
+matrix4x4<double> AssetBase::transform() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.transform;
+}
+
+void AssetBase::setTransform(const matrix4x4<double>& m)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.transform = m;
+        fields_.transformSet = true;
+    }
+    setModified(true, 0x100);
+}
+
+void AssetBase::clearTransform()
+{
+    setComponent(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.transformSet = false;
+    }
+    setModified(true, 0x100);
+}
+
+bool AssetBase::hasReference() const { return referenceCrs().isDefined(); }
+
+CoordinateSystem AssetBase::referenceCrs() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.referenceCrs;
+}
+
+CoordinateSystem AssetBase::referenceGlobalCrs() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.referenceGlobalCrs;
+}
+
+matrix4x4<double> AssetBase::referenceTransform() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.referenceTransform;
+}
+
+void AssetBase::setReferenceCrs(const CoordinateSystem& crs, const CoordinateSystem& global)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.referenceCrs = crs;
+        fields_.referenceGlobalCrs = global;
+    }
+    setModified(true, 0x100);
+}
+
+void AssetBase::setReferenceTransform(const matrix4x4<double>& m)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.referenceTransform = m;
+    }
+    setModified(true, 0x100);
+}
+
+bool AssetBase::hasColor() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.colorSet;
+}
+
+std::array<uint8_t, 4> AssetBase::color() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.color;
+}
+
+void AssetBase::setColor(const std::array<uint8_t, 4>& rgba)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.color = rgba;
+        fields_.colorSet = true;
+    }
+    setModified(true, 0x100);
+}
+
+ChunkRegion AssetBase::region() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.region;
+}
+
+void AssetBase::setRegion(const ChunkRegion& region)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.region = region;
+    }
+    setModified(true, 0x100);
+}
+
+std::vector<int32_t> AssetBase::blockIndex() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.blockIndex;
+}
+
+void AssetBase::setBlockIndex(const std::vector<int32_t>& index)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.blockIndex = index;
+    }
+    setModified(true, 0x100);
+}
+
+std::vector<int32_t> AssetBase::blockNode() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.blockNode;
+}
+
+void AssetBase::setBlockNode(const std::vector<int32_t>& node)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.blockNode = node;
+    }
+    setModified(true, 0x100);
+}
+
+AntennaOffset AssetBase::antenna() const
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    return fields_.antenna;
+}
+
+void AssetBase::setAntenna(const AntennaOffset& antenna)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        fields_.antenna = antenna;
+    }
+    setModified(true, 0x100);
+}
+
 bool AssetBase::isLaserScan() const { return metaFlag(*this, kLaserScan); }
 
 void AssetBase::setLaserScan(bool laserScan)
@@ -112,6 +292,13 @@ void AssetBase::copyFrom(const AssetBase& other)
 {
     if (&other == this) return;
     ChunkObject::copyFrom(other);
+    Fields fields;
+    {
+        std::lock_guard<std::mutex> lock(other.mutex());
+        fields = other.fields_;
+    }
+    std::lock_guard<std::mutex> lock(mutex());
+    fields_ = std::move(fields);
 }
 
 AssetGroup::AssetGroup(const std::shared_ptr<Chunk>& chunk, int key, int assetType)

@@ -3,10 +3,15 @@
 // ...); the data live in the frames. AssetGroup gathers records of one kind.
 // Only what the chunk and frame structure use is here so far.
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/geom/matrix.h"
 #include "crs/coordinate_system.h"
+#include "document/camera_base.h"
+#include "document/chunk_transform.h"
 #include "document/group.h"
 #include "document/object.h"
 
@@ -30,6 +35,46 @@ public:
     std::shared_ptr<AssetGroup> group() const;
     void setGroup(const std::shared_ptr<AssetGroup>& group); // 4096 when changed
 
+    // The record's own coordinate system and global system (undefined for a
+    // new record). globalCrs: the own one when defined, else the group's
+    // when the group has a system, else the chunk's.
+    CoordinateSystem crs() const;
+    CoordinateSystem globalCrs() const;
+    void setCrs(const CoordinateSystem& crs, const CoordinateSystem& global); // 0x100
+
+    // The own transform: the identity with the flag set for a new record.
+    bool hasTransform() const;
+    matrix4x4<double> transform() const;
+    void setTransform(const matrix4x4<double>& m); // sets the flag; 0x100
+    // Drops the component link, then clears the flag (the matrix stays).
+    void clearTransform();
+
+    // The reference the record was placed by: a system (hasReference when
+    // defined), its global system and a transform (identity for a new record).
+    bool hasReference() const;
+    CoordinateSystem referenceCrs() const;
+    CoordinateSystem referenceGlobalCrs() const;
+    matrix4x4<double> referenceTransform() const;
+    void setReferenceCrs(const CoordinateSystem& crs, const CoordinateSystem& global); // 0x100
+    void setReferenceTransform(const matrix4x4<double>& m);                          // 0x100
+
+    // Red, green, blue and alpha; hasColor is false until a colour is set.
+    bool hasColor() const;
+    std::array<uint8_t, 4> color() const;
+    void setColor(const std::array<uint8_t, 4>& rgba); // sets hasColor; 0x100
+
+    // The block the record covers: a region (size 0 for none), and the block's
+    // index and node numbers.
+    ChunkRegion region() const;
+    void setRegion(const ChunkRegion& region); // 0x100
+    std::vector<int32_t> blockIndex() const;
+    void setBlockIndex(const std::vector<int32_t>& index); // 0x100
+    std::vector<int32_t> blockNode() const;
+    void setBlockNode(const std::vector<int32_t>& node); // 0x100
+
+    AntennaOffset antenna() const;
+    void setAntenna(const AntennaOffset& antenna); // 0x100
+
     // Metadata "is_laser_scan".
     bool isLaserScan() const;
     // Stores "true" or removes the key, then reports 4096.
@@ -43,7 +88,8 @@ public:
     // scan, 0x10 not a laser scan, 0x80 enabled with its group, 0x100 grouped.
     // Bit 0x4 asks the chunk, so it must not be tested under the chunk mutex.
     bool matches(int flags) const;
-    // Base fields; not the kind, component, trajectory or group.
+    // Base fields, systems, transforms, colour, block and antenna; not the
+    // kind, component, trajectory or group.
     void copyFrom(const AssetBase& other);
 
 protected:
@@ -55,6 +101,23 @@ private:
     std::shared_ptr<Component> component_;
     std::shared_ptr<AssetBase> trajectory_;
     std::shared_ptr<AssetGroup> group_;
+    // The plain values, copied as one by copyFrom.
+    struct Fields {
+        CoordinateSystem crs;
+        CoordinateSystem globalCrs;
+        matrix4x4<double> transform = matrix4x4<double>::identity();
+        bool transformSet = true;
+        CoordinateSystem referenceCrs;
+        CoordinateSystem referenceGlobalCrs;
+        matrix4x4<double> referenceTransform = matrix4x4<double>::identity();
+        std::array<uint8_t, 4> color{0, 0, 0, 0};
+        bool colorSet = false;
+        ChunkRegion region;
+        std::vector<int32_t> blockIndex;
+        std::vector<int32_t> blockNode;
+        AntennaOffset antenna;
+    };
+    Fields fields_;
 };
 
 class AssetGroup : public Group {

@@ -7,7 +7,8 @@
 namespace omb {
 
 // Installs the mesh entry coder of the model archive (binary PLY), so that
-// every "model.zip" written holds its mesh as "mesh.ply".
+// every "model.zip" written holds its mesh as "mesh.ply", and limits the
+// project documents that open to the versions this program writes.
 void registerStartupTables();
 
 } // namespace omb

@@ -8,6 +8,7 @@
 #include "document/mesh/mesh_model.h"
 #include "document/mesh/testing/mesh_fixtures.h"
 #include "document/testing/temp_folder.h"
+#include "document/xml/document_context.h"
 
 namespace omb {
 namespace {
@@ -42,6 +43,21 @@ TEST(StartupTables, SavedModelsKeepTheirMeshAsPly)
     EXPECT_EQ(read->faceCameras(), mesh->faceCameras());
     EXPECT_EQ(read->colorsRGB8(), mesh->colorsRGB8());
     EXPECT_EQ(read->texFaces.size(), mesh->texFaces.size());
+}
+
+// After start-up a project document opens up to the highest version that
+// this program stamps on what it saves, and no further.
+TEST(StartupTables, ProjectDocumentsOpenUpToTheWrittenVersion)
+{
+    const DocumentVersion before = supportedDocumentVersion();
+    registerStartupTables();
+    EXPECT_EQ(supportedDocumentVersion(), kHighestWrittenDocumentVersion);
+    EXPECT_NO_THROW(checkProjectVersion(std::string("2.3.0")));
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(checkProjectVersion(std::string("2.3.1")), std::runtime_error);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Software version 2.3.1 or later is required to open this file.\n");
+    setSupportedDocumentVersion(before);
 }
 
 } // namespace

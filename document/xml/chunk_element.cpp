@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/fs/relative_path.h"
+#include "base/geom/rotation.h"
 #include "base/text.h"
 #include "crs/coordinate_system.h"
 #include "document/asset_base.h"
@@ -100,6 +101,7 @@ bool writeChunk(DocumentWriteContext& context, XmlElement* element, const std::s
 {
     if (!element || !chunk) return false;
     context.requireVersion({1, 2, 0});
+    if (chunk->cameraCount(0x10) > 0 || chunk->sensorCount(2) > 0) context.requireVersion({1, 4, 0});
     const auto components = chunk->components(0);
     if (components.size() > 1 || (components.size() == 1 && components.front()->key() != 0))
         context.requireVersion({1, 7, 0});
@@ -127,12 +129,85 @@ bool writeChunk(DocumentWriteContext& context, XmlElement* element, const std::s
 
 // ---- settings children ----
 
+namespace {
+
+// A coordinate system read from an element's text; undefined for an empty
+// or unrecognised text.
+CoordinateSystem crsFromText(const std::string& text)
+{
+    CoordinateSystem crs;
+    if (text.empty() || !crs.init(text)) return CoordinateSystem();
+    return crs;
+}
+
+// The lever arm and angles of a "camera_shift", the antenna offset of every
+// sensor in documents of format 1.1.0.
+void readCameraShift(const XmlElement& shift, Chunk& chunk)
+{
+    const vector3<double> offset{doubleAttribute(shift, "x", 0), doubleAttribute(shift, "y", 0),
+                                 doubleAttribute(shift, "z", 0)};
+    const matrix3x3<double> r = yawPitchRollToRotation(
+        {doubleAttribute(shift, "yaw", 0), doubleAttribute(shift, "pitch", 0), doubleAttribute(shift, "roll", 0)});
+    const matrix3x3<double> rt = r.transposed();
+    const vector3<double> shifted = rt * offset;
+    const vector3<double> location{-shifted.x, -shifted.y, -shifted.z};
+    const vector3<double> angles = rotationToYawPitchRoll(rt);
+    for (const auto& sensor : chunk.sensors(0)) {
+        AntennaOffset antenna = sensor->antenna();
+        antenna.location.reference = location;
+        antenna.location.hasReference = true;
+        antenna.location.fixed = true;
+        antenna.rotation.reference = angles;
+        antenna.rotation.hasReference = true;
+        antenna.rotation.fixed = true;
+        sensor->setAntenna(antenna);
+    }
+}
+
+void writeCameraShift(XmlElement& settings, const Chunk& chunk)
+{
+    const auto first = chunk.sensorAt(0);
+    if (!first) return;
+    const AntennaOffset antenna = first->antenna();
+    const vector3<double> l = antenna.location.value();
+    const vector3<double> angles = antenna.rotation.value();
+    const vector3<double> zero{0, 0, 0};
+    if (l == zero && angles == zero) return;
+    const matrix3x3<double> mt = yawPitchRollToRotation(angles).transposed();
+    const vector3<double> shifted = mt * l;
+    const vector3<double> back = rotationToYawPitchRoll(mt);
+    XmlElement* e = settings.addChild("camera_shift");
+    e->setAttribute("x", formatDouble17(-shifted.x));
+    e->setAttribute("y", formatDouble17(-shifted.y));
+    e->setAttribute("z", formatDouble17(-shifted.z));
+    e->setAttribute("yaw", formatDouble17(back.x));
+    e->setAttribute("pitch", formatDouble17(back.y));
+    e->setAttribute("roll", formatDouble17(back.z));
+}
+
+} // namespace
+
 void readChunkSettings(DocumentWriteContext&, const XmlElement& element, Chunk& chunk)
 {
     for (const XmlElement* child : element.children()) {
         const std::string& name = child->name();
         if (name == "transform") {
             chunk.setTransform(readChunkTransform(child));
+        } else if (name == "reference") {
+            const CoordinateSystem crs = crsFromText(child->text());
+            if (!crs.isDefined()) continue;
+            CoordinateSystem global;
+            if (const XmlElement* g = element.findChild("global_crs")) global = CoordinateSystem(g->text());
+            // A global system that does not read falls back to the one the
+            // chunk's system implies, rather than failing the whole chunk.
+            if (!global.isDefined()) global = defaultGlobalCrs(crs);
+            chunk.setCrs(crs, global);
+        } else if (name == "camera_reference") {
+            const CoordinateSystem crs = crsFromText(child->text());
+            if (crs.isDefined()) chunk.setCameraCrs(crs);
+        } else if (name == "marker_reference") {
+            const CoordinateSystem crs = crsFromText(child->text());
+            if (crs.isDefined()) chunk.setMarkerCrs(crs);
         } else if (name == "referenceAngles") {
             for (int i = 0; i < 4; ++i)
                 if (child->text() == kAngleNames[i]) chunk.setReferenceAngles(i + 1);
@@ -140,12 +215,12 @@ void readChunkSettings(DocumentWriteContext&, const XmlElement& element, Chunk& 
             chunk.setRegion(readRegion(child));
         } else if (name == "settings") {
             readChunkSettingsElement(*child, chunk);
+            if (const XmlElement* shift = child->findChild("camera_shift")) readCameraShift(*shift, chunk);
         } else if (name == "meta") {
             chunk.assignMeta(readMetaData(child));
         }
-        // "reference", "global_crs", "camera_reference" and
-        // "marker_reference" need the chunk's coordinate systems; "view"
-        // needs camera track animations.
+        // "view" holds the animation of documents before 1.5.0, which this
+        // program has no form for.
     }
 }
 
@@ -153,15 +228,120 @@ void writeChunkSettings(DocumentWriteContext& context, XmlElement& element, cons
 {
     const ChunkTransform t = chunk.transform();
     if (t.rotationSet || t.translationSet || t.scaleSet) writeChunkTransform(&element, t);
+    // crsCopy2 is the chunk's own system, crs its global one.
+    const CoordinateSystem crs = chunk.crsCopy2();
+    if (crs.isDefined()) {
+        element.addChild("reference")->setText(Variant(crs.toWkt(true)));
+        const CoordinateSystem global = chunk.crs();
+        if (global.isDefined() && CoordinateSystem::compare(global, defaultGlobalCrs(crs)) != 0) {
+            element.addChild("global_crs")->setText(Variant(global.toWkt(true)));
+            context.requireVersion({2, 2, 1});
+        }
+    }
+    if (chunk.hasCameraCrs())
+        element.addChild("camera_reference")->setText(Variant(chunk.cameraReferenceCrs().toWkt(true)));
+    if (chunk.hasMarkerCrs())
+        element.addChild("marker_reference")->setText(Variant(chunk.markerReferenceCrs().toWkt(true)));
     const int angles = chunk.referenceAngles();
     if (angles >= 2 && angles <= 4) element.addChild("referenceAngles")->setText(Variant(kAngleNames[angles - 1]));
     const ChunkRegion region = chunk.region();
     if (!region.isEmpty()) writeRegion(&element, region);
-    writeChunkSettingsElement(element, chunk, context.documentVersion);
+    XmlElement* settings = writeChunkSettingsElement(element, chunk, context.documentVersion);
+    if (settings && context.documentVersion == DocumentVersion{1, 1, 0}) writeCameraShift(*settings, chunk);
     writeMetaData(&element, chunk.meta());
 }
 
 // ---- asset lists ----
+
+namespace {
+
+// A system from a "crs" child and its global one from a "global_crs"
+// sibling, else the one the system implies.
+std::pair<CoordinateSystem, CoordinateSystem> readCrsPair(const XmlElement& crsElement, const XmlElement& parent)
+{
+    const CoordinateSystem crs(crsElement.text());
+    CoordinateSystem global;
+    if (const XmlElement* g = parent.findChild("global_crs")) global = CoordinateSystem(g->text());
+    if (!global.isDefined()) global = defaultGlobalCrs(crs);
+    return {crs, global};
+}
+
+// "crs" with the system and, when the global system is not the one the
+// system implies, "global_crs" (readers before 2.2.1 know no such element).
+void writeCrsPair(DocumentWriteContext& context, XmlElement& parent, const CoordinateSystem& crs,
+                  const CoordinateSystem& global)
+{
+    if (!crs.isDefined()) return;
+    parent.addChild("crs")->setText(Variant(crs.toWkt(true)));
+    if (global.isDefined() && CoordinateSystem::compare(global, defaultGlobalCrs(crs)) != 0) {
+        parent.addChild("global_crs")->setText(Variant(global.toWkt(true)));
+        context.requireVersion({2, 2, 1});
+    }
+}
+
+void readAssetEntryChildren(const XmlElement& e, AssetBase& record)
+{
+    if (const XmlElement* t = e.findChild("transform")) {
+        // An empty transform: no own transform, and so no component link.
+        if (t->text().empty()) record.clearTransform();
+        else record.setTransform(readTransformMatrix(*t));
+    }
+    if (const XmlElement* c = e.findChild("crs")) {
+        const auto [crs, global] = readCrsPair(*c, e);
+        record.setCrs(crs, global);
+    }
+    if (const XmlElement* r = e.findChild("reference")) {
+        if (const XmlElement* t = r->findChild("transform")) record.setReferenceTransform(readTransformMatrix(*t));
+        if (const XmlElement* c = r->findChild("crs")) {
+            const auto [crs, global] = readCrsPair(*c, *r);
+            record.setReferenceCrs(crs, global);
+        }
+    }
+    if (const XmlElement* c = e.findChild("color")) record.setColor(parseColorRgba(c->text()));
+    if (const XmlElement* b = e.findChild("block")) {
+        if (const XmlElement* r = b->findChild("region")) record.setRegion(readRegion(r));
+        if (const XmlElement* i = b->findChild("index")) {
+            std::vector<int32_t> index;
+            parseIntList(i->text(), index);
+            record.setBlockIndex(index);
+        }
+        if (const XmlElement* n = b->findChild("node")) {
+            std::vector<int32_t> node;
+            parseIntList(n->text(), node);
+            record.setBlockNode(node);
+        }
+    }
+    if (const XmlElement* a = e.findChild("antenna")) record.setAntenna(readAntenna(a));
+    if (const XmlElement* m = e.findChild("meta")) record.assignMeta(readMetaData(m));
+}
+
+void writeAssetEntryChildren(DocumentWriteContext& context, XmlElement& e, const AssetBase& record)
+{
+    if (!record.hasTransform()) e.addChild("transform");
+    else if (const auto m = record.transform(); m != matrix4x4<double>::identity()) writeTransformMatrix(e, m);
+    writeCrsPair(context, e, record.crs(), record.globalCrs());
+    if (record.hasReference()) {
+        XmlElement* r = e.addChild("reference");
+        writeTransformMatrix(*r, record.referenceTransform());
+        writeCrsPair(context, *r, record.referenceCrs(), record.referenceGlobalCrs());
+    }
+    if (record.hasColor()) {
+        const auto c = record.color();
+        e.addChild("color")->setText(Variant(formatColorHex({c[0], c[1], c[2], c[3]})));
+    }
+    const ChunkRegion region = record.region();
+    const std::vector<int32_t> index = record.blockIndex(), node = record.blockNode();
+    if (!region.isEmpty() || !index.empty() || !node.empty()) {
+        XmlElement* b = e.addChild("block");
+        if (!region.isEmpty()) writeRegion(b, region);
+        if (!index.empty()) b->addChild("index")->setText(Variant(formatIntList(index)));
+        if (!node.empty()) b->addChild("node")->setText(Variant(formatIntList(node)));
+    }
+    writeAntenna(&e, record.antenna());
+    writeMetaData(&e, record.meta());
+}
+
+} // namespace
 
 std::vector<std::shared_ptr<AssetBase>> readAssetList(DocumentWriteContext&, const XmlElement* element,
                                                       const std::shared_ptr<Chunk>& chunk, int type)
@@ -191,6 +371,10 @@ std::vector<std::shared_ptr<AssetBase>> readAssetList(DocumentWriteContext&, con
             if (!group) throw std::runtime_error("Can't load asset group");
             group->setLabel(g->attribute("label", std::string()));
             if (const XmlElement* t = g->findChild("transform")) group->setTransform(readTransformMatrix(*t));
+            if (const XmlElement* c = g->findChild("crs")) {
+                const auto [crs, global] = readCrsPair(*c, *g);
+                group->setCrs(crs, global);
+            }
             if (const XmlElement* m = g->findChild("meta")) group->assignMeta(readMetaData(m));
             groupsRead.insert(id);
         }
@@ -219,9 +403,7 @@ std::vector<std::shared_ptr<AssetBase>> readAssetList(DocumentWriteContext&, con
             if (!trajectory) throw std::runtime_error("Invalid asset.trajectory_id: " + std::to_string(trajectoryId));
             record->setTrajectory(trajectory);
         }
-        if (const XmlElement* t = e->findChild("transform"))
-            if (t->text().empty()) record->setComponent(nullptr); // no own transform: the component link goes too
-        if (const XmlElement* m = e->findChild("meta")) record->assignMeta(readMetaData(m));
+        readAssetEntryChildren(*e, *record);
         read.insert(id);
         result.push_back(record);
     }
@@ -232,7 +414,7 @@ std::vector<std::shared_ptr<AssetBase>> readAssetList(DocumentWriteContext&, con
     std::set<int> missingGroups;
     for (int key : chunk->assetGroupKeys(type))
         if (!groupsRead.count(key)) missingGroups.insert(key);
-    if (!missingGroups.empty() && element->findChild("groups")) chunk->removeAssetGroups(type, missingGroups);
+    if (!missingGroups.empty()) chunk->removeAssetGroups(type, missingGroups);
     chunk->setActiveAsset(type, activeId);
     return result;
 }
@@ -258,6 +440,7 @@ XmlElement* writeAssetList(DocumentWriteContext& context, XmlElement& parent, co
             e->setAttribute("id", std::to_string(group->key()));
             e->setAttribute("label", group->label());
             if (group->hasTransform()) writeTransformMatrix(*e, group->transform());
+            writeCrsPair(context, *e, group->crs(), group->globalCrs());
             writeMetaData(e, group->meta());
         }
     }
@@ -271,7 +454,7 @@ XmlElement* writeAssetList(DocumentWriteContext& context, XmlElement& parent, co
         if (!record->label().empty()) e->setAttribute("label", record->label());
         if (const auto group = record->group()) e->setAttribute("group_id", std::to_string(group->key()));
         if (!record->enabled()) e->setAttribute("enabled", std::string("false"));
-        writeMetaData(e, record->meta());
+        writeAssetEntryChildren(context, *e, *record);
     }
     return list;
 }

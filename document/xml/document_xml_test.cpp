@@ -2,9 +2,21 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "base/io/zip_reader.h"
+#include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
+#include "crs/coordinate_system.h"
+#include "document/asset_base.h"
+#include "document/camera_base.h"
 #include "document/chunk.h"
+#include "document/sensor.h"
+#include "document/testing/temp_folder.h"
+#include "document/xml/document_archives.h"
+#include "document/xml/chunk_element.h"
 #include "document/xml/chunk_settings_elements.h"
 #include "document/xml/document_context.h"
 #include "document/xml/elements.h"
@@ -200,6 +212,286 @@ TEST(DocumentElements, PathsInsideTheProject)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Invalid model.path: /etc/passwd");
     }
+}
+
+// The chunk's coordinate systems travel as WKT texts; the global system is
+// written only when it is not the one the chunk's system implies.
+TEST(ChunkSettings, CoordinateSystemsRoundTrip)
+{
+    const CoordinateSystem etrs(4258), wgsGeocentric(4978);
+    ASSERT_TRUE(etrs.isDefined());
+    ASSERT_TRUE(wgsGeocentric.isDefined());
+    struct Case {
+        CoordinateSystem global;
+        bool globalWritten;
+    };
+    for (const Case& c : {Case{CoordinateSystem(), false}, Case{wgsGeocentric, true}}) {
+        SCOPED_TRACE(c.globalWritten);
+        auto chunk = makeChunk();
+        chunk->setCrs(etrs, c.global.isDefined() ? c.global : defaultGlobalCrs(etrs));
+        chunk->setCameraCrs(CoordinateSystem(4326));
+        DocumentWriteContext context;
+        auto element = XmlElement::create("chunk");
+        writeChunkSettings(context, *element, *chunk);
+        ASSERT_TRUE(element->findChild("reference"));
+        EXPECT_EQ(element->findChild("global_crs") != nullptr, c.globalWritten);
+        EXPECT_EQ(context.requiredVersion == (DocumentVersion{2, 2, 1}), c.globalWritten);
+        EXPECT_TRUE(element->findChild("camera_reference"));
+        EXPECT_FALSE(element->findChild("marker_reference"));
+
+        auto back = makeChunk();
+        readChunkSettings(context, *parseXml(writeXml(*element)), *back);
+        EXPECT_EQ(back->crsCopy2(), etrs);
+        EXPECT_EQ(back->crs(), chunk->crs());
+        EXPECT_TRUE(back->hasCameraCrs());
+        EXPECT_EQ(back->cameraReferenceCrs(), CoordinateSystem(4326));
+        EXPECT_FALSE(back->hasMarkerCrs());
+    }
+    // A global system listed before its reference still belongs to it; an
+    // unreadable reference changes nothing.
+    auto chunk = makeChunk();
+    DocumentWriteContext context;
+    readChunkSettings(context,
+                      *parseXml("<chunk><global_crs>" + wgsGeocentric.toWkt(true) +
+                                "</global_crs><reference>EPSG:4258</reference></chunk>"),
+                      *chunk);
+    EXPECT_EQ(chunk->crsCopy2(), etrs);
+    EXPECT_EQ(chunk->crs(), wgsGeocentric);
+    auto untouched = makeChunk();
+    const CoordinateSystem before = untouched->crsCopy2();
+    readChunkSettings(context, *parseXml("<chunk><reference>not a system</reference><marker_reference/></chunk>"),
+                      *untouched);
+    EXPECT_EQ(untouched->crsCopy2(), before);
+    EXPECT_FALSE(untouched->hasMarkerCrs());
+}
+
+// Documents of format 1.1.0 keep the antenna offset as the chunk's camera
+// shift: written from the first sensor, read into every sensor.
+TEST(ChunkSettings, CameraShiftOfFormat110)
+{
+    auto chunk = makeChunk();
+    AntennaOffset antenna;
+    antenna.location.reference = {0, 0, 0.1};
+    antenna.location.hasReference = true;
+    chunk->addSensor()->setAntenna(antenna);
+    DocumentWriteContext context;
+    context.setDocumentVersion({1, 1, 0});
+    auto element = XmlElement::create("chunk");
+    writeChunkSettings(context, *element, *chunk);
+    const XmlElement* shift = element->findChild("settings")->findChild("camera_shift");
+    ASSERT_TRUE(shift);
+    EXPECT_NEAR(doubleAttribute(*shift, "x", 9), 0, 1e-12);
+    EXPECT_NEAR(doubleAttribute(*shift, "y", 9), 0, 1e-12);
+    EXPECT_NEAR(doubleAttribute(*shift, "z", 9), -0.1, 1e-12);
+
+    auto back = makeChunk();
+    back->addSensor();
+    back->addSensor();
+    readChunkSettings(context, *parseXml(writeXml(*element)), *back);
+    for (const auto& sensor : back->sensors(0)) {
+        const AntennaOffset read = sensor->antenna();
+        EXPECT_NEAR(read.location.reference.z, 0.1, 1e-12);
+        EXPECT_TRUE(read.location.hasReference && read.location.fixed);
+        EXPECT_TRUE(read.rotation.hasReference && read.rotation.fixed);
+    }
+    // Current documents carry the offset in the sensors instead.
+    auto current = XmlElement::create("chunk");
+    DocumentWriteContext now;
+    writeChunkSettings(now, *current, *chunk);
+    EXPECT_FALSE(current->findChild("settings")->findChild("camera_shift"));
+}
+
+TEST(ChunkElement, SlaveSensorsRequireVersion140)
+{
+    auto chunk = makeChunk();
+    auto master = chunk->addSensor();
+    DocumentWriteContext plain;
+    auto e1 = XmlElement::create("chunk");
+    writeChunk(plain, e1.get(), chunk, "");
+    EXPECT_EQ(plain.requiredVersion, (DocumentVersion{1, 2, 0}));
+    chunk->addSensor()->setMaster(master);
+    DocumentWriteContext rig;
+    auto e2 = XmlElement::create("chunk");
+    writeChunk(rig, e2.get(), chunk, "");
+    EXPECT_EQ(rig.requiredVersion, (DocumentVersion{1, 4, 0}));
+}
+
+// Asset groups keep their coordinate systems; a list without "groups"
+// leaves no group of its kind.
+TEST(AssetList, GroupSystemsAndRemovedGroups)
+{
+    auto chunk = makeChunk();
+    auto group = chunk->addAssetGroup(23, 4, nullptr);
+    group->setCrs(CoordinateSystem(4258), CoordinateSystem(4978));
+    chunk->addAsset(23, 0, nullptr)->setGroup(group);
+    DocumentWriteContext context;
+    auto element = XmlElement::create("chunk");
+    ASSERT_TRUE(writeAssetList(context, *element, chunk, 23));
+    EXPECT_EQ(context.requiredVersion, (DocumentVersion{2, 2, 1}));
+
+    auto back = makeChunk();
+    readAssetList(context, parseXml(writeXml(*element))->findChild("models"), back, 23);
+    ASSERT_TRUE(back->assetGroup(23, 4));
+    EXPECT_EQ(back->assetGroup(23, 4)->crs(), CoordinateSystem(4258));
+    EXPECT_EQ(back->assetGroup(23, 4)->globalCrs(), CoordinateSystem(4978));
+    EXPECT_EQ(back->asset(23, 0)->group(), back->assetGroup(23, 4));
+
+    // A group key that names no group leaves the entry ungrouped.
+    readAssetList(context, parseXml("<models next_id=\"1\"><model id=\"0\" group_id=\"9\"/></models>").get(), back,
+                  23);
+    EXPECT_FALSE(back->assetGroup(23, 4));
+    ASSERT_TRUE(back->asset(23, 0));
+    EXPECT_FALSE(back->asset(23, 0)->group());
+}
+
+// Everything of an entry that does not live in its archive comes back.
+TEST(AssetList, EntryFieldsRoundTrip)
+{
+    auto chunk = makeChunk();
+    matrix4x4<double> shifted = matrix4x4<double>::identity();
+    shifted.m[3] = 2.5;
+    auto placed = chunk->addAsset(23, 0, nullptr);
+    placed->setTransform(shifted);
+    placed->setCrs(CoordinateSystem(4258), CoordinateSystem(4978));
+    placed->setReferenceCrs(CoordinateSystem(4326), defaultGlobalCrs(CoordinateSystem(4326)));
+    placed->setReferenceTransform(shifted);
+    placed->setColor({16, 32, 48, 255});
+    ChunkRegion region;
+    region.size = {1, 2, 3};
+    placed->setRegion(region);
+    placed->setBlockIndex({1, -2});
+    placed->setBlockNode({7});
+    AntennaOffset antenna;
+    antenna.location.reference = {0, 0, 0.5};
+    antenna.location.hasReference = true;
+    placed->setAntenna(antenna);
+    auto identity = chunk->addAsset(23, 1, nullptr);
+    auto unplaced = chunk->addAsset(23, 2, nullptr);
+    unplaced->clearTransform();
+
+    DocumentWriteContext context;
+    auto element = XmlElement::create("chunk");
+    const XmlElement* list = writeAssetList(context, *element, chunk, 23);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(context.requiredVersion, (DocumentVersion{2, 2, 1}));
+    const auto entries = list->findChildren("model");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0]->findChild("color")->text(), "#ff102030");
+    EXPECT_FALSE(entries[1]->findChild("transform"));
+    ASSERT_TRUE(entries[2]->findChild("transform"));
+    EXPECT_EQ(entries[2]->findChild("transform")->text(), "");
+
+    auto back = makeChunk();
+    readAssetList(context, parseXml(writeXml(*element))->findChild("models"), back, 23);
+    const auto a = back->asset(23, 0);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->transform(), shifted);
+    EXPECT_EQ(a->crs(), CoordinateSystem(4258));
+    EXPECT_EQ(a->globalCrs(), CoordinateSystem(4978));
+    EXPECT_TRUE(a->hasReference());
+    EXPECT_EQ(a->referenceCrs(), CoordinateSystem(4326));
+    EXPECT_EQ(a->referenceTransform(), shifted);
+    EXPECT_EQ(a->color(), (std::array<uint8_t, 4>{16, 32, 48, 255}));
+    EXPECT_EQ(a->region().size, region.size);
+    EXPECT_EQ(a->blockIndex(), (std::vector<int32_t>{1, -2}));
+    EXPECT_EQ(a->blockNode(), (std::vector<int32_t>{7}));
+    EXPECT_EQ(a->antenna(), antenna);
+    EXPECT_TRUE(back->asset(23, 1)->hasTransform());
+    EXPECT_EQ(back->asset(23, 1)->transform(), matrix4x4<double>::identity());
+    EXPECT_FALSE(back->asset(23, 2)->hasTransform());
+
+    // An empty transform takes the component link with it; a colour without
+    // alpha is opaque.
+    back->addComponent(5, nullptr);
+    readAssetList(context,
+                  parseXml("<models><model id=\"0\" component_id=\"5\"><transform/><color>#102030</color>"
+                           "</model></models>")
+                      .get(),
+                  back, 23);
+    EXPECT_FALSE(back->asset(23, 0)->component());
+    EXPECT_FALSE(back->asset(23, 0)->hasTransform());
+    EXPECT_EQ(back->asset(23, 0)->color(), (std::array<uint8_t, 4>{16, 32, 48, 255}));
+    EXPECT_FALSE(back->asset(23, 1));
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeEntry(const std::string& archive, const std::string& text)
+{
+    ZipWriter zip;
+    zip.create(archive);
+    zip.writeFile("doc.xml", text, true);
+    zip.close();
+}
+
+// A chunk archive is read only once, only under the root "chunk" and only
+// up to the supported version; a refused archive leaves the chunk unloaded.
+TEST(DocumentArchives, RootNameAndVersionGate)
+{
+    testing::TempFolder folder;
+    const std::string path = folder / "0/chunk.zip";
+    std::filesystem::create_directories(folder / "0");
+    struct Case {
+        const char* xml;
+        const char* error; // nullptr: read
+    };
+    for (const Case c : {Case{"<Chunk version=\"1.2.0\"/>", "Invalid document"},
+                         Case{"<document version=\"1.2.0\"/>", "Invalid document"},
+                         Case{"<chunk version=\"9.0.0\"/>", "Unsupported project version"},
+                         Case{"<chunk label=\"Read\"/>", nullptr}}) {
+        SCOPED_TRACE(c.xml);
+        writeEntry(path, c.xml);
+        auto chunk = makeChunk();
+        chunk->setLoaded(false);
+        chunk->setPath(path);
+        DocumentWriteContext context;
+        ::testing::internal::CaptureStdout();
+        try {
+            readChunkArchive(context, chunk, path, ProgressCallback());
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_TRUE(chunk->isLoaded());
+            EXPECT_EQ(chunk->label(), "Read");
+            EXPECT_FALSE(context.documentVersion.isValid());
+        } catch (const std::runtime_error& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_STREQ(e.what(), c.error);
+            EXPECT_FALSE(chunk->isLoaded());
+        }
+        ::testing::internal::GetCapturedStdout();
+    }
+    // A loaded chunk does not open its archive again.
+    auto loaded = makeChunk();
+    DocumentWriteContext context;
+    EXPECT_NO_THROW(readChunkArchive(context, loaded, folder / "missing.zip", ProgressCallback()));
+}
+
+// An archive is replaced only by a complete new one: a stale temporary file
+// is not taken for the new archive, and a failed write leaves the old one.
+TEST(DocumentArchives, ReplacedOnlyWhenComplete)
+{
+    testing::TempFolder folder;
+    const std::string path = folder / "project.zip";
+    writeDocArchive(path, *parseXml("<document version=\"1.2.0\"/>"));
+    std::ofstream(path + ".tmp") << "left over from a killed save";
+    writeDocArchive(path, *parseXml("<document version=\"2.2.0\"/>"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    ZipReader zip;
+    zip.open(path);
+    std::string text;
+    zip.readFile("doc.xml", text);
+    zip.close();
+    EXPECT_NE(text.find("2.2.0"), std::string::npos) << text;
+
+    const std::string before = fileBytes(path);
+    std::filesystem::create_directories(path + ".tmp/blocked");
+    EXPECT_THROW(writeDocArchive(path, *parseXml("<document version=\"1.2.0\"/>")), std::exception);
+    EXPECT_EQ(fileBytes(path), before);
 }
 
 } // namespace

@@ -485,6 +485,26 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
             EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
         }
     }
+    // Every texture page of the model archive comes back byte for byte.
+    std::string modelA;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "a.files"))
+        if (e.path().filename() == "model.zip") modelA = e.path().string();
+    ASSERT_FALSE(modelA.empty());
+    const std::string modelB = folder / ("b.files" + modelA.substr((folder / "a.files").size()));
+    EXPECT_EQ(canonicalDoc(modelA, folder / "x.xml"), canonicalDoc(modelB, folder / "y.xml"));
+    ZipReader pagesA;
+    pagesA.open(modelA);
+    int pages = 0;
+    for (const std::string& name : pagesA.fileNames()) {
+        if (fs::path(name).extension() != ".png") continue;
+        SCOPED_TRACE(name);
+        ++pages;
+        std::ofstream(folder / "page_a", std::ios::binary) << entry(modelA, name);
+        std::ofstream(folder / "page_b", std::ios::binary) << entry(modelB, name);
+        EXPECT_EQ(std::system(("cmp -s '" + (folder / "page_a") + "' '" + (folder / "page_b") + "'").c_str()), 0);
+        EXPECT_EQ(readFile(folder / "page_b"), testing::tinyPng());
+    }
+    EXPECT_EQ(pages, 3); // two diffuse pages and the de-lighting map
     // Through a single-file archive and back into a folder.
     EXPECT_TRUE(firstModel(loadProject(b))->texture(Model::DelightingShadowMap)) << "b";
     saveProject(loadProject(b), c);
