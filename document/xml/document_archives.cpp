@@ -193,6 +193,7 @@ void writeDocumentArchive(DocumentWriteContext& context, const std::shared_ptr<W
     for (size_t n = 0; n < chunks.size(); ++n) {
         const ProgressAdaptor part(progress, 100.0 * n / chunks.size(), 100.0 * (n + 1) / chunks.size());
         chunks[n]->save(folder + "/" + std::to_string(chunks[n]->key()) + "/chunk.zip", part);
+        progress.progress(100.0 * (n + 1) / chunks.size());
     }
     if (path != workspace->documentPath() || workspace->isModified(false)) {
         workspace->updateSavedInfo();
@@ -217,6 +218,7 @@ void writeChunkArchive(DocumentWriteContext& context, const std::shared_ptr<Chun
             const std::string frameFolder = folder + "/" + std::to_string(frames[n]->key());
             createDirectories(frameFolder);
             frames[n]->save(frameFolder + "/frame.zip", part);
+            progress.progress(100.0 * (n + 1) / frames.size());
         }
     }
     if (path != chunk->path() || chunk->isModified(false)) {

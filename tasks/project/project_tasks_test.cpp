@@ -633,6 +633,59 @@ TEST_F(ProjectArchive, DocumentPathsMustStayInsideTheProject)
     }
 }
 
+// Each archive of a folder project is replaced whole, children before the
+// archives that name them: a save killed at any point leaves a project that
+// opens, every archive intact, and the next save goes through.
+TEST_F(ProjectArchive, FolderSaveKilledMidwayLeavesAProjectThatOpens)
+{
+    const bool unzip = haveTool("unzip");
+    const std::string path = folder / "p.cvx";
+    saveProject(testing::makeProject(), path);
+    int killed = 0;
+    for (int at = 1; at <= 12; ++at) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                auto workspace = loadProject(path);
+                workspace->setMeta("Info/Comment", "changed " + std::to_string(at));
+                auto chunk = workspace->loadedChunks().front();
+                chunk->setLabel("Changed");
+                firstModel(workspace)->setPageImage(0, blobFromString(testing::tinyPng()), Model::DelightingShadowMap);
+                saveProject(workspace, path, "", KillingProgress(at));
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (!wasKilled) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break; // the save completed before the n-th report
+        }
+        ++killed;
+        SCOPED_TRACE("killed at report " + std::to_string(at));
+        auto opened = loadProject(path);
+        ASSERT_EQ(opened->chunkCount(), 1u);
+        const auto model = firstModel(opened);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->pageIndexes(Model::DiffuseMap), (std::set<size_t>{0, 1}));
+        if (!unzip) continue;
+        for (const auto& e : fs::recursive_directory_iterator(folder / "p.files")) {
+            if (e.path().extension() == ".zip") {
+                EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
+            }
+        }
+    }
+    EXPECT_GE(killed, 2); // after the frame and after the chunk
+    auto workspace = loadProject(path);
+    firstModel(workspace)->setPageImage(0, blobFromString(testing::tinyPng()), Model::DelightingShadowMap);
+    saveProject(workspace, path);
+    EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
+}
+
 // A chunk saved to a new place whose frames are unchanged must carry its
 // frame archives along: the chunk names them there.
 TEST_F(ProjectArchive, MovedChunkWritesItsFrameArchives)
