@@ -69,6 +69,13 @@ std::vector<std::shared_ptr<Camera>> Camera::rigCameras() const
     return rig;
 }
 
+int Camera::planeIndex() const
+{
+    const auto base = cameraBase();
+    if (!base) throw null_sensor();
+    return base->planeIndex();
+}
+
 void Camera::copyFrom(const Camera& other)
 {
     if (&other == this) return;

@@ -66,6 +66,8 @@ public:
     // This frame's cameras of the chunk-level camera's rig, in rig order.
     // Fails with null_frame when the camera belongs to no frame.
     std::vector<std::shared_ptr<Camera>> rigCameras() const;
+    // CameraBase::planeIndex of the chunk-level camera.
+    int planeIndex() const;
 
 protected:
     Camera(const std::shared_ptr<Frame>& frame, const std::shared_ptr<CameraBase>& base);

@@ -67,12 +67,7 @@ void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& 
     const auto base = camera.cameraBase();
     const auto sensor = base ? base->sensor() : nullptr;
     if (!sensor) throw std::runtime_error("Null sensor");
-    const auto chunk = frame.chunk();
-    std::set<int> fiducialKeys;
-    if (chunk)
-        for (const auto& marker : chunk->markers(0))
-            if (marker->sensor() == sensor) fiducialKeys.insert(marker->key());
-    const auto markers = frame.markersByKeys(fiducialKeys);
+    const auto markers = frame.markersByKeys(sensor->fiducialKeys());
     for (const XmlElement* fiducial : element.findChildren("fiducial")) {
         const int id = intAttribute(*fiducial, "fiducial_id", -1);
         if (id < 0 || static_cast<size_t>(id) >= markers.size()) continue;

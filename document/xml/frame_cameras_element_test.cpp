@@ -5,6 +5,7 @@
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/frame_objects.h"
+#include "document/marker_base.h"
 #include "document/sensor.h"
 #include "document/workspace/workspace.h"
 #include "document/xml/chunk_element.h"
@@ -230,6 +231,69 @@ TEST(FrameMarkersElement, PositionCovarianceRoundTrips)
     other->addMarker(3, nullptr);
     readFrame(context, doc.get(), otherFrame, "");
     EXPECT_EQ(otherFrame->marker(2)->positionCovariance(), c);
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(FrameMarkersElement, OlderDocumentsNameRigCamerasByMasterAndPlane)
+{
+    RigFixture f;
+    f.chunk->addMarker(1, nullptr);
+    MarkerProjection p;
+    p.x = 1.5f;
+    p.valid = true;
+    for (int key : {3, 10, 12}) f.frame->marker(1)->setProjection({Camera::kTypeIndex, key}, p);
+    f.frame->marker(1)->setProjection({Camera::kTypeIndex, 99}, p); // no such camera: dropped
+    f.frame->marker(1)->setProjection({22, 2}, p);
+
+    for (const bool older : {true, false}) {
+        DocumentWriteContext context;
+        if (older) context.documentVersion = {1, 3, 0};
+        auto root = XmlElement::create("frame");
+        writeFrame(context, root.get(), f.frame, "");
+        const auto doc = parseXml(writeXml(*root));
+        const auto locations = doc->findChild("markers")->findChild("marker")->findChildren("location");
+        ASSERT_EQ(locations.size(), 4u);
+        EXPECT_EQ(locations[2]->attribute("camera_id", std::string()), older ? "10" : "12");
+        EXPECT_EQ(locations[2]->attribute("plane", std::string("none")), older ? "2" : "none");
+        EXPECT_EQ(locations[0]->attribute("camera_id", std::string()), "3"); // no sensor: no plane
+        EXPECT_FALSE(locations[0]->hasAttribute("plane"));
+        EXPECT_EQ(locations[3]->attribute("dense_cloud_id", std::string()), "2");
+
+        RigFixture g;
+        g.chunk->addMarker(1, nullptr);
+        readFrame(context, doc.get(), g.frame, "");
+        EXPECT_EQ(g.frame->marker(1)->projectionKeys(), (std::set<MarkerProjectionKey>{{6, 3}, {6, 10}, {6, 12}, {22, 2}}))
+            << older;
+    }
+}
+
+TEST(FrameCamerasElement, FiducialsGoToTheFiducialMarksOfTheSensor)
+{
+    RigFixture f;
+    const auto sensor = f.chunk->sensor(0);
+    f.chunk->addMarker(1, nullptr)->setSensor(sensor); // not a fiducial mark
+    for (int key : {2, 3}) {
+        const auto mark = f.chunk->addMarker(key, nullptr);
+        mark->setType(MarkerBase::Fiducial);
+        mark->setSensor(sensor);
+    }
+    EXPECT_EQ(sensor->fiducialKeys(), (std::set<int>{2, 3}));
+    DocumentWriteContext context;
+    readFrameCameras(context,
+                     parseXml("<cameras><camera camera_id='10'><fiducials><fiducial fiducial_id='1' x='4' y='5'/>"
+                              "<fiducial fiducial_id='2' x='6' y='7'/></fiducials></camera></cameras>")
+                         .get(),
+                     f.frame, kFramePath);
+    EXPECT_FALSE(f.frame->marker(2)->hasProjection({6, 10}));
+    ASSERT_TRUE(f.frame->marker(3)->hasProjection({6, 10}));
+    EXPECT_EQ(f.frame->marker(3)->projection({6, 10}).y, 5.0f);
+    EXPECT_TRUE(f.frame->marker(3)->projection({6, 10}).pinned);
+    EXPECT_FALSE(f.frame->marker(1)->hasProjection({6, 10}));
 }
 
 } // namespace
