@@ -4,8 +4,11 @@
 #include "base/values/path_template.h"
 #include "document/asset.h"
 #include "document/asset_base.h"
+#include "document/camera_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
+#include "document/frame_objects.h"
+#include "document/group.h"
 #include "document/workspace/workspace.h"
 
 namespace omb {
@@ -15,8 +18,11 @@ std::string expandPathTemplate(const std::string& pathTemplate, const std::share
                                uint64_t number)
 {
     std::string text = pathTemplate;
-    if (frame)
+    if (frame) {
         if (const auto owner = frame->chunk()) replacePlaceholder(text, "frame", uint64_t(owner->frameIndex(frame->key()) + 1));
+        if (const auto first = frame->cameraAt(0))
+            if (const auto photo = first->photo()) replacePlaceholder(text, "imagefolder", parentDirectory(photo->path()));
+    }
     if (chunk) replacePlaceholder(text, "chunklabel", chunk->label());
     if (workspace) {
         const std::string project = workspace->path();
@@ -54,6 +60,37 @@ std::string expandPathTemplate(const std::string& pathTemplate, const std::share
         if (const auto record = asset->assetBase()) replacePlaceholder(text, "asset", record->label());
         frame = asset->frame();
     }
+    return expandPathTemplate(text, frame, number);
+}
+
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Camera>& camera, uint64_t number)
+{
+    std::string text = pathTemplate;
+    std::shared_ptr<Frame> frame;
+    if (camera) {
+        const auto base = camera->cameraBase();
+        const std::string label = base ? base->label() : std::string();
+        if (const auto photo = camera->photo()) {
+            if (!photo->path().empty()) {
+                const auto [name, extension] = splitPhotoFileName(photo->path());
+                replacePlaceholder(text, "filename", name);
+                replacePlaceholder(text, "fileext", extension);
+            } else {
+                replacePlaceholder(text, "filename", label);
+                replacePlaceholder(text, "fileext", std::string("png"));
+            }
+        }
+        replacePlaceholder(text, "camera", label);
+        frame = camera->frame();
+    }
+    return expandPathTemplate(text, frame, number);
+}
+
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Group>& group,
+                               const std::shared_ptr<Frame>& frame, uint64_t number)
+{
+    std::string text = pathTemplate;
+    if (group) replacePlaceholder(text, "group", group->label());
     return expandPathTemplate(text, frame, number);
 }
 

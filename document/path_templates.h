@@ -1,7 +1,8 @@
 #pragma once
 // Expansion of file-name templates against the document: "frame",
-// "chunklabel", "projectfolder", "projectname", "projectpath", "filenum"
-// and "asset" (the text engine is base/values/path_template.h).
+// "imagefolder", "chunklabel", "projectfolder", "projectname",
+// "projectpath", "filenum", and "asset", "camera", "filename", "fileext" and
+// "group" for those objects (the text engine is base/values/path_template.h).
 
 #include <cstdint>
 #include <memory>
@@ -10,8 +11,10 @@
 namespace omb {
 
 class Asset;
+class Camera;
 class Chunk;
 class Frame;
+class Group;
 class Workspace;
 
 std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Workspace>& workspace,
@@ -24,5 +27,12 @@ std::string expandPathTemplate(const std::string& pathTemplate, const std::share
 std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Frame>& frame, uint64_t number);
 // "asset" with the label of the asset's record, then the frame's placeholders.
 std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Asset>& asset, uint64_t number);
+// "filename" and "fileext" from the photo's file name (the camera's label
+// and "png" for a photo without a path), "camera" with the camera's label,
+// then the frame's placeholders.
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Camera>& camera, uint64_t number);
+// "group" with the group's label, then the given frame's placeholders.
+std::string expandPathTemplate(const std::string& pathTemplate, const std::shared_ptr<Group>& group,
+                               const std::shared_ptr<Frame>& frame, uint64_t number);
 
 } // namespace omb

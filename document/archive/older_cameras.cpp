@@ -241,7 +241,7 @@ std::shared_ptr<CameraBase> ProjectArchiveReader::readOlderCamera(const XmlEleme
         slave->setLabel(plane->attribute("label", camera->label()));
         if (const int sensorId = idOf(*plane, "sensor_id"); sensorId != -1) {
             const auto it = sensors_.find(sensorId);
-            if (it == sensors_.end()) throw std::runtime_error("Invalid plane.sensor_id: " + std::to_string(sensorId));
+            if (it == sensors_.end()) throw std::runtime_error("Invalid plane.sensor_id: " + std::to_string(static_cast<uint32_t>(sensorId)));
             slave->setSensor(it->second);
         }
     }
@@ -352,7 +352,7 @@ void ProjectArchiveReader::notLoaded(const std::string& kind)
 void ProjectArchiveReader::readOlderCameraFrame(const XmlElement& element, const std::shared_ptr<Camera>& camera)
 {
     auto photo = std::make_shared<Photo>();
-    std::string path;
+    std::string path, thumbnail;
     int64_t layer = 0;
     for (const XmlElement* child : element.children()) {
         const std::string& name = child->name();
@@ -369,13 +369,14 @@ void ProjectArchiveReader::readOlderCameraFrame(const XmlElement& element, const
             readOlderPhotoMeta(*child, m);
             photo->setMeta(m);
         } else if (name == "thumbnail") {
-            thumbnails_.push_back({camera, child->attribute("path", std::string())});
+            thumbnail = child->attribute("path", thumbnail);
         } else if ((name == "depth" || name == "mask") && !child->attribute("path", std::string()).empty()) {
             notLoaded(name);
         }
     }
     photo->setPath(olderPhotoPath(path));
     if (layer >= 0) photo->setLayer(static_cast<uint64_t>(layer));
+    if (!thumbnail.empty()) thumbnails_.push_back({camera, thumbnail});
     camera->setPhoto(photo);
     if (const auto base = camera->cameraBase(); base && base->orientation() == 0)
         base->setOrientation(parseIntText(photo->meta().get("Exif/Orientation"), 0));
@@ -408,10 +409,10 @@ void ProjectArchiveReader::readOlderFrameCameras(const XmlElement& element, cons
         }
         for (const XmlElement* child : c->children()) {
             const std::string& name = child->name();
-            if (name == "thumbnail") {
-                thumbnails_.push_back({addressed(*child), child->attribute("path", std::string())});
-            } else if (name == "image") {
-                images_.push_back({addressed(*child), child->attribute("path", std::string())});
+            if (name == "thumbnail" || name == "image") {
+                const auto camera = addressed(*child);
+                const std::string path = child->attribute("path", std::string());
+                if (!path.empty()) (name == "image" ? images_ : thumbnails_).push_back({camera, path});
             } else if (name == "mask") {
                 addressed(*child);
                 if (!child->attribute("path", std::string()).empty()) notLoaded(name);

@@ -15,7 +15,7 @@
 #include "document/group.h"
 #include "document/marker_base.h"
 #include "document/sensor.h"
-#include "document/testing/temp_folder.h"
+#include "document/testing/older_archive.h"
 #include "document/workspace/workspace.h"
 #include "document/xml/elements.h"
 #include "image/io/image_format.h"
@@ -40,32 +40,7 @@ TEST(OlderPhotoMeta, NamesBecomeCurrentKeys)
                                                               {"MPF/YawAngle", "-2.5"}}));
 }
 
-class OlderCameras : public ::testing::Test {
-protected:
-    std::shared_ptr<Workspace> load(const std::string& doc, const std::map<std::string, std::string>& entries = {})
-    {
-        const std::string path = folder / "old.obz";
-        ZipWriter zip;
-        zip.create(path);
-        zip.writeFile("doc.xml", doc, true);
-        for (const auto& [name, bytes] : entries) zip.writeFile(name, bytes, false);
-        zip.close();
-        auto workspace = Workspace::create();
-        ProjectArchiveReader reader(workspace);
-        reader.load(path, ProgressCallback());
-        return workspace;
-    }
-    std::string loadError(const std::string& doc, const std::map<std::string, std::string>& entries = {})
-    {
-        try {
-            load(doc, entries);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "";
-    }
-    testing::TempFolder folder;
-};
+class OlderCameras : public testing::OlderArchiveTest {};
 
 TEST_F(OlderCameras, CamerasSensorsAndPhotosOfAnOlderChunk)
 {
@@ -280,7 +255,8 @@ TEST_F(OlderCameras, StoredImagesAndThumbnailsNamingNothingFail)
           Case{"<thumbnails><thumbnail path='thumb0.jpg'/></thumbnails>", "Invalid thumbnail.camera_id: -1"},
           Case{"<thumbnails><thumbnail camera_id='5' path='thumb9.jpg'/></thumbnails>",
                "Can't find file: thumb9.jpg in " + path},
-          Case{"<cameras><camera camera_id='5'><thumbnail/></camera></cameras>", "Can't find file:  in " + path},
+          // An element without a path names no entry.
+          Case{"<cameras><camera camera_id='5'><thumbnail/><image path=''/></camera></cameras>", ""},
           Case{"<cameras><camera camera_id='5'><image path='image9.tif'/></camera></cameras>",
                "Can't find file: image9.tif in " + path}}) {
         EXPECT_EQ(loadError("<document version='2.0.0'><chunks><chunk id='0'><cameras><camera id='5'/></cameras>"

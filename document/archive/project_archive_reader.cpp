@@ -46,7 +46,7 @@ bool leftOutElement(const std::string& name)
 {
     static const char* const names[] = {"scalebars",      "stations",   "photo_set",
                                         "structure",   "point_cloud",    "depth_maps", "dense_cloud",
-                                        "ground_control", "chessboard",  "masks",      "trajectory",
+                                        "chessboard",  "masks",      "trajectory",
                                         "thumbnails"};
     for (const char* n : names)
         if (name == n) return true;
@@ -128,6 +128,7 @@ void ProjectArchiveReader::loadModels(ZipReader& zip, double& done, double total
 {
     for (const PendingModel& m : models_) {
         progress.checkpoint();
+        if (m.meshEntry.empty()) continue;
         const uint64_t size = entrySize(zip, m.meshEntry);
         if (size == 0) continue;
         const double begin = total > 0 ? done * 100 / total : 0;
@@ -142,6 +143,7 @@ void ProjectArchiveReader::loadModels(ZipReader& zip, double& done, double total
         done += static_cast<double>(size);
         for (const auto& [key, pages] : m.pageEntries)
             for (const auto& [page, name] : pages) {
+                if (name.empty()) continue;
                 const uint64_t pageSize = entrySize(zip, name);
                 if (pageSize == 0) continue;
                 std::string bytes;
@@ -281,17 +283,23 @@ void ProjectArchiveReader::readChunk(const XmlElement& element, const std::share
         const std::string& name = child->name();
         if (name == "model") {
             readChunkModels(*child, chunk);
+        } else if (name == "ground_control") {
+            readOlderGroundControl(*child, chunk);
         } else if (name == "transform") {
-            if (child->hasChild("T")) warnLeftOut(*child, "chunk \"" + chunk->label() + "\"");
+            if (child->hasChild("T")) readOlderReference(*child, chunk);
             else chunk->setTransform(readChunkTransform(child));
         } else if (name == "reference") {
-            warnLeftOut(*child, "chunk \"" + chunk->label() + "\"");
-        } else if (name == "frames") {
-            readFrames(*child, chunk);
+            if (child->hasChild("crs") || child->hasChild("T")) {
+                readOlderReference(*child, chunk);
+            } else {
+                CoordinateSystem crs;
+                if (readOlderCrs(*child, crs)) setChunkCrs(*chunk, crs);
+            }
         } else if (leftOutElement(name)) {
             warnLeftOut(*child, "chunk \"" + chunk->label() + "\"");
         }
     }
+    if (const XmlElement* frames = element.findChild("frames")) readFrames(*frames, chunk);
     if (chunk->hasCompleteTransform() && !chunk->crs().isDefined()) chunk->setCrs(CoordinateSystem(std::string("LOCAL")));
     upgradeKeyframeTransforms(chunk, version_);
 }
@@ -299,11 +307,11 @@ void ProjectArchiveReader::readChunk(const XmlElement& element, const std::share
 void ProjectArchiveReader::readFrames(const XmlElement& element, const std::shared_ptr<Chunk>& chunk)
 {
     const int nextId = keyAttribute(element, "frames", "next_id", -1);
+    if (nextId >= 0) chunk->setNextFrameKey(nextId);
     for (const XmlElement* f : element.findChildren("frame")) {
         const int id = keyAttribute(*f, "frame", "id", -1);
-        if (id < 0) throw std::runtime_error("Missing frame id");
-        auto frame = chunk->frame(id);
-        if (!frame) frame = chunk->addFrame(id, nullptr);
+        auto frame = id < 0 ? nullptr : chunk->frame(id);
+        if (!frame) frame = id < 0 ? chunk->addFrame() : chunk->addFrame(id, nullptr);
         for (const XmlElement* child : f->children()) {
             if (child->name() == "model") readModel(*child, frame);
             else if (child->name() == "cameras") readOlderFrameCameras(*child, frame);
@@ -312,7 +320,6 @@ void ProjectArchiveReader::readFrames(const XmlElement& element, const std::shar
             else if (leftOutElement(child->name())) warnLeftOut(*child, "a frame of chunk \"" + chunk->label() + "\"");
         }
     }
-    if (nextId >= 0) chunk->setNextFrameKey(nextId);
 }
 
 std::shared_ptr<Frame> ProjectArchiveReader::frameAt(const std::shared_ptr<Chunk>& chunk, size_t index, size_t limit)
@@ -344,7 +351,11 @@ void ProjectArchiveReader::readModel(const XmlElement& element, const std::share
     for (const XmlElement* child : element.children()) {
         if (child->name() == "mesh") pending.meshEntry = child->attribute("path", std::string());
         else if (child->name() == "texture") textures.push_back(child);
-        else if (child->name() == "textures") textures = child->findChildren("texture");
+        else if (child->name() == "textures") {
+            const int next = keyAttribute(*child, "textures", "next_id", -1);
+            if (next >= 0) model->setNextTextureKey(next);
+            textures = child->findChildren("texture");
+        }
         else if (child->name() == "meta") model->assignMeta(readMetaData(child));
     }
     std::map<int, std::shared_ptr<Texture>> oldForm;

@@ -24,6 +24,7 @@ namespace omb {
 class Camera;
 class CameraBase;
 class CameraGroup;
+class CoordinateSystem;
 class MarkerBase;
 class MarkerGroup;
 class Chunk;
@@ -59,7 +60,7 @@ public:
     // below limit (the number of frames the document names).
     std::shared_ptr<Frame> frameAt(const std::shared_ptr<Chunk>& chunk, size_t index, size_t limit);
 
-    // Sensors by their id (the body of the first plane: rigs are not held).
+    // Sensors by their id, with the rigs their planes and master links form.
     void readSensors(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
     // The older "cameras" element: groups and cameras, always created anew.
     void readOlderCameras(const XmlElement* element, const std::shared_ptr<Chunk>& chunk);
@@ -89,6 +90,18 @@ public:
     // A frame's "markers": projections, position covariances and metadata.
     void readOlderFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& frame);
 
+    // Reference settings of older chunks: coordinate system, reference
+    // values of cameras and markers by their older ids, accuracies and the
+    // antenna offset of every sensor.
+    void readOlderGroundControl(const XmlElement& element, const std::shared_ptr<Chunk>& chunk);
+    // A coordinate system from the element's text, else from its
+    // "epsg_crs_code" or (without one) "wkt_crs_code" parameter.
+    bool readOlderCrs(const XmlElement& element, CoordinateSystem& crs);
+    // A chunk "transform" or "reference" of the coordinates form: a
+    // "coordinates" attribute, "crs" and "T" children; "LOCAL" when no
+    // system is given.
+    void readOlderReference(const XmlElement& element, const std::shared_ptr<Chunk>& chunk);
+
     // A camera's pose and calibration given apart from it in the oldest
     // documents (a 3x4 projection matrix, or a rotation and translation).
     void readOlderCameraOrientation(const XmlElement& element);
@@ -110,6 +123,8 @@ private:
     void finish();
     // A photo path resolved against the archive's folder.
     std::string olderPhotoPath(const std::string& stored) const;
+    // Sets the chunk's system; one the chunk refuses is named on a warning line.
+    void setChunkCrs(Chunk& chunk, const CoordinateSystem& crs);
     // Warns once per kind of camera payload this program does not hold.
     void notLoaded(const std::string& kind);
 

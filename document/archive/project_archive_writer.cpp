@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
+#include "crs/coordinate_system.h"
 #include "document/asset.h"
 #include "document/asset_base.h"
 #include "document/camera_base.h"
@@ -197,16 +198,57 @@ void ProjectArchiveWriter::writeOlderChunk(XmlElement& element, const std::share
     element.setAttribute("active", std::string(yesNo ? (active ? "yes" : "no") : boolText(active)));
     element.setAttribute("enabled", std::string(yesNo ? (chunk->enabled() ? "yes" : "no") : boolText(chunk->enabled())));
     writeChunkModels(element, chunk);
+    writeGroundControl(element, chunk);
     const ChunkTransform t = chunk->transform();
     if (t.rotationSet || t.translationSet || t.scaleSet) {
         const matrix4x4<double> m = t.matrix();
         element.addChild("transform")->setText(Variant(formatDoubles(m.m, 16)));
+    }
+    const CoordinateSystem crs = chunk->crsCopy2();
+    if (t.isComplete() && crs.isDefined() && !crs.hasLocalDatum()) {
+        XmlElement* reference = element.addChild("reference");
+        if (yesNo) writeCoordinateSystem(*reference, crs);
+        else reference->setText(Variant(crs.toWkt()));
     }
     const ChunkRegion region = chunk->region();
     if (!region.isEmpty()) writeRegion(&element, region);
     if (!yesNo && chunk->primaryChannel() >= 0)
         writePropertyNode(*element.addChild("settings"), "master_channel", static_cast<int32_t>(chunk->primaryChannel()));
     writeMetaData(&element, chunk->meta());
+}
+
+void ProjectArchiveWriter::writeGroundControl(XmlElement& chunkElement, const std::shared_ptr<Chunk>& chunk)
+{
+    XmlElement* element = chunkElement.addChild("ground_control");
+    const CoordinateSystem crs = chunk->crsCopy2();
+    const bool v085 = version_ == v(0, 8, 5);
+    if (crs.isDefined() && !crs.hasLocalDatum()) {
+        if (v085) writeCoordinateSystem(*element, crs);
+        else element->addChild("reference")->setText(Variant(crs.toWkt()));
+    }
+    // Reference values of cameras, markers and scale bars, and the antenna
+    // offset of the sensors, need objects that this archive refuses
+    // (checkContent), so only the accuracies follow.
+    const ChunkAccuracy a = chunk->accuracy();
+    const std::pair<const char*, double> accuracies[] = {{"accuracy_tiepoints", a.tiePoints},
+                                                         {"accuracy_cameras", a.cameraLocation.x},
+                                                         {"accuracy_markers", a.markerLocation.x},
+                                                         {"accuracy_scalebars", a.scalebar},
+                                                         {"accuracy_projections", a.markerProjection}};
+    XmlElement* settings = v085 ? element : element->addChild("settings");
+    for (const auto& [name, value] : accuracies) {
+        XmlElement* p = writePropertyNode(*settings, name, value);
+        if (v085) p->setName("param");
+    }
+}
+
+void ProjectArchiveWriter::writeCoordinateSystem(XmlElement& parent, const CoordinateSystem& crs)
+{
+    XmlElement* element = parent.addChild("crs");
+    const std::string authority = authorityTextForCode(crs.definition.code);
+    if (!authority.empty()) writePropertyNode(*element, "epsg_crs_code", authority)->setName("param");
+    const std::string wkt = crs.toWkt();
+    if (!wkt.empty()) writePropertyNode(*element, "wkt_crs_code", wkt)->setName("param");
 }
 
 void ProjectArchiveWriter::writeChunk(XmlElement& element, const std::shared_ptr<Chunk>& chunk, const std::string& path)

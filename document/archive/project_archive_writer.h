@@ -18,6 +18,7 @@
 namespace omb {
 
 class Chunk;
+class CoordinateSystem;
 class Frame;
 class MeshModel;
 class Workspace;
@@ -58,6 +59,12 @@ public:
     void writeModel(XmlElement& element, const std::shared_ptr<MeshModel>& model);
     // The chunk-level model element of targets below 1.1.0.
     void writeChunkModels(XmlElement& chunkElement, const std::shared_ptr<Chunk>& chunk);
+
+    // The "ground_control" element of targets below 1.1.0: the chunk's
+    // coordinate system and its reference accuracies.
+    void writeGroundControl(XmlElement& chunkElement, const std::shared_ptr<Chunk>& chunk);
+    // A "crs" child naming the system by its authority text and its WKT.
+    void writeCoordinateSystem(XmlElement& parent, const CoordinateSystem& crs);
 
     const std::vector<PendingModel>& pendingModels() const { return models_; }
 

@@ -184,6 +184,12 @@ std::shared_ptr<Texture> MeshModel::addTexture(Model::TextureType type)
     return createTexture(textures_.nextKey(), type);
 }
 
+void MeshModel::setNextTextureKey(int key)
+{
+    std::lock_guard<std::mutex> lock(mutex());
+    textures_.setNextKey(key);
+}
+
 std::shared_ptr<Texture> MeshModel::addTextureCopy(const std::shared_ptr<Texture>& source)
 {
     return createTexture(textures_.nextKey(), source ? source->type() : Model::DiffuseMap, source);

@@ -102,6 +102,8 @@ public:
     std::shared_ptr<Texture> addTexture(Model::TextureType type);
     std::shared_ptr<Texture> addTextureCopy(const std::shared_ptr<Texture>& source);
     int nextTextureKey() const { return textures_.nextKey(); }
+    // Restores the next free texture key of a stored model.
+    void setNextTextureKey(int key);
     std::vector<std::shared_ptr<Texture>> textures() const;
     std::shared_ptr<Texture> textureByKey(int key) const { return textures_.get(key); }
     std::set<int> textureKeys() const;
