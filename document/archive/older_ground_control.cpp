@@ -4,10 +4,8 @@
 // coordinate-system element and the chunk's "transform"/"reference"
 // elements of the coordinates form.
 
-#include <stdexcept>
 #include <string>
 
-#include "base/failure.h"
 
 #include "base/geom/rotation.h"
 #include "crs/coordinate_system.h"
@@ -44,16 +42,11 @@ bool readTriple(const XmlElement& e, const char* a, const char* b, const char* c
 
 } // namespace
 
-// Geographic and projected systems need a global system that this program
-// cannot derive yet: the chunk then keeps the system it had, and the line
-// says which one was not taken.
+// The chunk's system with the global system its datum implies (older
+// documents name none).
 void ProjectArchiveReader::setChunkCrs(Chunk& chunk, const CoordinateSystem& crs)
 {
-    try {
-        chunk.setCrs(crs);
-    } catch (const std::runtime_error& e) {
-        printWarningText("the coordinate system of chunk \"" + chunk.label() + "\" is not loaded: " + e.what());
-    }
+    chunk.setCrs(crs, defaultGlobalCrs(crs));
 }
 
 bool ProjectArchiveReader::readOlderCrs(const XmlElement& element, CoordinateSystem& crs)

@@ -61,7 +61,7 @@ TEST_F(OlderGroundControl, SystemAccuraciesAndReferenceRecords)
     const auto chunk = chunkOf(R"(<cameras><camera id="4"/><camera id="9"/><camera id="5"/></cameras>
         <markers><marker id="2"/></markers>
         <ground_control>
-          <reference><param name="epsg_crs_code" value="EPSG::4978"/></reference>
+          <reference><param name="epsg_crs_code" value="EPSG::4326"/></reference>
           <record camera_id="4" photo_id="9" x="7" enabled="false"/>
           <record photo_id="9" yaw="10" pitch="20" roll="30" enabled="false"/>
           <record camera_id="5"/>
@@ -73,7 +73,7 @@ TEST_F(OlderGroundControl, SystemAccuraciesAndReferenceRecords)
           <settings><property name="accuracy_markers" value="0.02"/><property name="accuracy_scalebars" value="0.3"/>
             <property name="accuracy_projections" value="0.7"/><property name="projectionWKT" value="LOCAL"/></settings>
         </ground_control>)");
-    EXPECT_EQ(chunk->crsCopy2(), kGeocentric);
+    EXPECT_EQ(chunk->crsCopy2(), kWgs84);
 
     const CameraReference four = chunk->camera(4)->reference();
     EXPECT_EQ(four.location, (vector3<double>{7, 0, 0}));
@@ -134,15 +134,9 @@ TEST_F(OlderGroundControl, AntennaOffsetOfEverySensor)
 
 TEST_F(OlderGroundControl, TransformAndReferenceOfTheCoordinatesForm)
 {
-    // A geographic system needs a global system this program cannot derive
-    // yet: the load goes on, names it, and the complete transform makes the
-    // chunk local.
-    ::testing::internal::CaptureStderr();
     const auto geocentric = chunkOf("<transform coordinates='geocentric'><T>2 0 0 1 0 2 0 2 0 0 2 3 0 0 0 1</T></transform>");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Warning: the coordinate system of chunk \"Chunk 1\" is not loaded: Invalid global crs: "
-              "WGS 84 (EPSG::4326) for WGS 84 (EPSG::4326)\n");
-    EXPECT_EQ(geocentric->crsCopy2(), kLocal);
+    EXPECT_EQ(geocentric->crsCopy2(), kWgs84);
+    EXPECT_EQ(geocentric->crs(), kGeocentric);
     const ChunkTransform t = geocentric->transform();
     EXPECT_TRUE(t.isComplete());
     EXPECT_EQ(t.scale, 2);

@@ -123,7 +123,7 @@ private:
     void finish();
     // A photo path resolved against the archive's folder.
     std::string olderPhotoPath(const std::string& stored) const;
-    // Sets the chunk's system; one the chunk refuses is named on a warning line.
+    // Sets the chunk's system with the global system of its datum.
     void setChunkCrs(Chunk& chunk, const CoordinateSystem& crs);
     // Warns once per kind of camera payload this program does not hold.
     void notLoaded(const std::string& kind);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "document/asset_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/mesh/mesh_model.h"

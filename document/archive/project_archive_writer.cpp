@@ -208,7 +208,7 @@ void ProjectArchiveWriter::writeOlderChunk(XmlElement& element, const std::share
     if (t.isComplete() && crs.isDefined() && !crs.hasLocalDatum()) {
         XmlElement* reference = element.addChild("reference");
         if (yesNo) writeCoordinateSystem(*reference, crs);
-        else reference->setText(Variant(crs.toWkt()));
+        else reference->setText(Variant(crs.toWkt(true)));
     }
     const ChunkRegion region = chunk->region();
     if (!region.isEmpty()) writeRegion(&element, region);
@@ -224,7 +224,7 @@ void ProjectArchiveWriter::writeGroundControl(XmlElement& chunkElement, const st
     const bool v085 = version_ == v(0, 8, 5);
     if (crs.isDefined() && !crs.hasLocalDatum()) {
         if (v085) writeCoordinateSystem(*element, crs);
-        else element->addChild("reference")->setText(Variant(crs.toWkt()));
+        else element->addChild("reference")->setText(Variant(crs.toWkt(true)));
     }
     // Reference values of cameras, markers and scale bars, and the antenna
     // offset of the sensors, need objects that this archive refuses
@@ -247,7 +247,7 @@ void ProjectArchiveWriter::writeCoordinateSystem(XmlElement& parent, const Coord
     XmlElement* element = parent.addChild("crs");
     const std::string authority = authorityTextForCode(crs.definition.code);
     if (!authority.empty()) writePropertyNode(*element, "epsg_crs_code", authority)->setName("param");
-    const std::string wkt = crs.toWkt();
+    const std::string wkt = crs.toWkt(true);
     if (!wkt.empty()) writePropertyNode(*element, "wkt_crs_code", wkt)->setName("param");
 }
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/io/zip_reader.h"
 #include "base/xml/xml_io.h"
 #include "crs/coordinate_system.h"
 #include "document/archive/project_archive_reader.h"
 #include "document/archive/project_archive_writer.h"
 #include "document/chunk.h"
+#include "document/testing/project_fixtures.h"
 #include "document/testing/temp_folder.h"
 #include "document/workspace/workspace.h"
+#include "document/xml/elements.h"
 
 namespace omb {
 namespace {
@@ -38,8 +43,8 @@ TEST(ProjectArchiveWriter, OlderTargetsKeepTheChunkSystemAndAccuracies)
     t.translationSet = t.rotationSet = true;
     t.setScale(2);
     chunk->setTransform(t);
-    const CoordinateSystem wgs84(4978);
-    chunk->setCrs(wgs84);
+    const CoordinateSystem wgs84(4326);
+    chunk->setCrs(wgs84, defaultGlobalCrs(wgs84));
 
     for (const char* version : {"0.8.5", "1.0.0"}) {
         SCOPED_TRACE(version);
@@ -81,6 +86,71 @@ TEST(ProjectArchiveWriter, OlderTargetsKeepTheChunkSystemAndAccuracies)
     const auto root = parseXml(docXml(folder / "local.obz"));
     EXPECT_FALSE(root->findChild("chunk")->findChild("reference"));
     EXPECT_FALSE(root->findChild("chunk")->findChild("ground_control")->findChild("reference"));
+}
+
+std::string zipListing(const std::string& archive)
+{
+    std::string out;
+    FILE* p = ::popen(("python3 -c \"import zipfile,sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
+                       "print(i.filename, i.compress_type)\" '" + archive + "'").c_str(),
+                      "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+TEST(ProjectArchiveWriter, EntryNamesCompressionAndRepeatedSaves)
+{
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is needed to list the archive (package python3)";
+    testing::InstalledRawMeshCodec codec;
+    testing::TempFolder folder;
+    auto workspace = testing::makeProject();
+    const auto chunk = workspace->loadedChunks().front();
+    testing::addTexturedModel(chunk->addFrame(), "Second");
+    // A second model record in the first frame.
+    auto third = makeSharedMeshModel();
+    third->setModel(testing::makeQuadStrip());
+    third->setPageImage(0, blobFromString(testing::tinyPng()), Model::DiffuseMap);
+    third->setPageImage(1, blobFromString(testing::tinyPng()), Model::DiffuseMap);
+    chunk->frames().front()->setAsset(MeshModel::kTypeIndex, chunk->addAsset(MeshModel::kTypeIndex, nullptr)->key(), third);
+
+    ProjectArchiveWriter writer;
+    ASSERT_TRUE(writer.save(workspace, folder / "a.obz", ProgressCallback()));
+    ASSERT_TRUE(writer.save(workspace, folder / "b.obz", ProgressCallback()));
+    // Models are numbered in writing order, frame by frame; pages are stored.
+    const std::string expected = "doc.xml 8\n"
+                                 "model0.ply 8\nmodel0_0.png 0\nmodel0_1.png 0\n"
+                                 "model1.ply 8\nmodel1_0.png 0\nmodel1_1.png 0\n"
+                                 "model2.ply 8\nmodel2_0.png 0\nmodel2_1.png 0\n";
+    EXPECT_EQ(zipListing(folder / "a.obz"), expected);
+    EXPECT_EQ(zipListing(folder / "b.obz"), expected);
+
+    writer.setCompressionLevel(0);
+    ASSERT_TRUE(writer.save(workspace, folder / "c.obz", ProgressCallback()));
+    std::string stored = expected;
+    for (size_t at; (at = stored.find(" 8\n")) != std::string::npos;) stored.replace(at, 3, " 0\n");
+    EXPECT_EQ(zipListing(folder / "c.obz"), stored);
+
+    // Below 1.6.0 the pages of the diffuse texture stand directly in the
+    // model body; below 1.4.0 the model has no "id".
+    ASSERT_TRUE(writer.setVersion("1.2.0"));
+    ASSERT_TRUE(writer.save(testing::makeProject(), folder / "d.obz", ProgressCallback()));
+    const auto root = parseXml(docXml(folder / "d.obz"));
+    const XmlElement* model =
+        root->findChild("chunks")->findChild("chunk")->findChild("frames")->findChild("frame")->findChild("model");
+    ASSERT_TRUE(model);
+    std::vector<std::string> body;
+    for (const XmlElement* child : model->children()) {
+        body.push_back(child->name());
+        if (child->name() == "texture") body.back() += " " + child->attribute("path", std::string()) + " " +
+                                                        child->attribute("id", std::string());
+    }
+    EXPECT_EQ(body, (std::vector<std::string>{"mesh", "texture model0_0.png 0", "texture model0_1.png 1", "meta"}));
+    EXPECT_FALSE(model->hasAttribute("id"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "document/asset_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/mesh/mesh_entry_codec.h"

@@ -13,9 +13,13 @@
 #include "document/asset_base.h"
 #include "document/camera_base.h"
 #include "document/chunk.h"
+#include "document/frame.h"
+#include "document/xml/archived_asset.h"
 #include "document/sensor.h"
 #include "document/testing/temp_folder.h"
+#include "document/workspace/workspace.h"
 #include "document/xml/document_archives.h"
+#include "document/xml/document_element.h"
 #include "document/xml/chunk_element.h"
 #include "document/xml/chunk_settings_elements.h"
 #include "document/xml/document_context.h"
@@ -412,6 +416,142 @@ TEST(AssetList, EntryFieldsRoundTrip)
     EXPECT_FALSE(back->asset(23, 0)->hasTransform());
     EXPECT_EQ(back->asset(23, 0)->color(), (std::array<uint8_t, 4>{16, 32, 48, 255}));
     EXPECT_FALSE(back->asset(23, 1));
+}
+
+// Asset path elements of a frame document become asset objects of the
+// frame; what they name is resolved against the frame archive.
+TEST(FrameElement, AssetPaths)
+{
+    auto chunk = makeChunk();
+    auto frame = chunk->addFrame();
+    DocumentWriteContext context;
+    const std::string base = "/p/data/0/0/frame.zip";
+    readFrame(context,
+              parseXml("<frame><model path=\"model/model.zip\"/><dense_cloud id=\"3\" path=\"\"/>"
+                       "<contours path=\"shapes/contours.zip\"/><other path=\"x.zip\"/></frame>")
+                  .get(),
+              frame, base);
+    ASSERT_TRUE(frame->asset(23, 0));
+    EXPECT_EQ(frame->asset(23, 0)->storagePath(), "/p/data/0/0/model/model.zip");
+    EXPECT_TRUE(chunk->asset(23, 0)); // the chunk's record is made for it
+    EXPECT_FALSE(frame->asset(22, 3));
+    EXPECT_FALSE(chunk->asset(22, 3));
+    const auto shapes = std::dynamic_pointer_cast<ArchivedAsset>(frame->asset(19));
+    ASSERT_TRUE(shapes);
+    EXPECT_EQ(shapes->storagePath(), "");
+    EXPECT_EQ(shapes->secondPath(), "/p/data/0/0/shapes/contours.zip");
+
+    struct Case {
+        std::set<int> sections;
+        std::string base;
+        const char* expected;
+    };
+    for (const Case& c : {Case{{}, base, "model(0,model/model.zip)shapes(,)"}, Case{{}, "", "model(0,)shapes(,)"},
+                          Case{{DocumentSection::Models}, base, "model(0,model/model.zip)"}}) {
+        SCOPED_TRACE(c.expected);
+        DocumentWriteContext write;
+        write.setSections(c.sections);
+        auto root = XmlElement::create("frame");
+        writeFrame(write, root.get(), frame, c.base);
+        // Element names with their "id" and "path" (a frame keeps a
+        // thumbnails asset of its own).
+        std::string children;
+        for (const XmlElement* child : root->children()) {
+            if (child->name() == "thumbnails") continue;
+            children += child->name() + "(" + child->attribute("id", std::string()) + "," +
+                        child->attribute("path", std::string()) + ")";
+        }
+        EXPECT_EQ(children, c.expected);
+        EXPECT_EQ(write.requiredVersion, (DocumentVersion{1, 2, 0}));
+    }
+}
+
+// The frames list merges into the chunk's frames: listed frames keep their
+// objects, unlisted ones go, and a listed path leaves the frame to be read
+// from its archive.
+TEST(FramesList, MergesIntoTheChunk)
+{
+    testing::TempFolder folder;
+    auto chunk = makeChunk();
+    const auto f0 = chunk->addFrame(0, nullptr);
+    chunk->addFrame(1, nullptr);
+    const auto f2 = chunk->addFrame(2, nullptr);
+    chunk->setPath(folder / "0/chunk.zip");
+    DocumentWriteContext context;
+    context.dataFolder = folder.path().string();
+    const auto read = readFrames(context,
+                                 parseXml("<frames next_id=\"7\"><frame id=\"0\"/><Frame id=\"1\"/>"
+                                          "<frame id=\"2\" path=\"2/frame.zip\"/></frames>")
+                                     .get(),
+                                 chunk);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(chunk->frameKeys(), (std::set<int>{0, 2}));
+    EXPECT_EQ(chunk->frame(0), f0);
+    EXPECT_EQ(chunk->frame(2), f2);
+    EXPECT_EQ(chunk->nextFrameKey(), 7);
+    EXPECT_EQ(f2->path(), folder / "0/2/frame.zip");
+    EXPECT_FALSE(f2->isLoaded());
+    EXPECT_FALSE(f2->isModified());
+    EXPECT_TRUE(f0->isLoaded());
+
+    // Without a base path (a cameras export) the frames carry only their keys.
+    auto element = XmlElement::create("chunk");
+    DocumentWriteContext listOnly;
+    listOnly.setSections({DocumentSection::FrameList});
+    writeFrames(listOnly, *element, chunk, "");
+    const auto written = element->findChild("frames")->findChildren("frame");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_FALSE(written[1]->hasAttribute("path"));
+    try {
+        readFrames(context, parseXml("<frames><frame path=\"0/frame.zip\"/></frames>").get(), chunk);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Missing frame id");
+    }
+    // A chunk without frames writes no list.
+    auto empty = makeChunk();
+    auto none = XmlElement::create("chunk");
+    EXPECT_EQ(writeFrames(listOnly, *none, empty, ""), nullptr);
+}
+
+// The chunk list merges into the workspace; chunk archives are read later
+// from the paths it names.
+TEST(DocumentElement, ChunkListMergesIntoTheWorkspace)
+{
+    testing::TempFolder folder;
+    auto workspace = Workspace::create();
+    const auto kept = workspace->addChunk();
+    workspace->addChunk();
+    std::filesystem::create_directories(folder / "p.files/0");
+    writeDocArchive(folder / "p.files/0/chunk.zip", *parseXml("<chunk version=\"1.2.0\" label=\"Kept\"/>"));
+    workspace->setDocumentPath(folder / "p.files/project.zip");
+    DocumentWriteContext context;
+    context.dataFolder = folder / "p.files";
+    readDocument(context,
+                 parseXml("<document><chunks next_id=\"5\"><chunk/><chunk id=\"" + std::to_string(kept->key()) +
+                          "\" path=\"0/chunk.zip\"/></chunks></document>")
+                     .get(),
+                 workspace);
+    ASSERT_EQ(workspace->chunkCount(), 2u);
+    EXPECT_EQ(workspace->chunk(kept->key()), kept);
+    EXPECT_EQ(kept->path(), folder / "p.files/0/chunk.zip");
+    kept->load(ProgressCallback());
+    EXPECT_EQ(kept->label(), "Kept");
+    const auto added = workspace->chunks().back();
+    EXPECT_EQ(added->key(), 5);
+    EXPECT_EQ(added->label().rfind("Chunk ", 0), 0u) << added->label();
+
+    // Nothing but the chunk list, and no active chunk without one.
+    auto plain = Workspace::create();
+    plain->addChunk();
+    plain->setActiveKey(-1);
+    plain->assignMeta(MetaData());
+    DocumentWriteContext write;
+    auto root = XmlElement::create("document");
+    writeDocumentRoot(write, plain, *root, folder / "q.files/project.zip");
+    EXPECT_EQ(root->attribute("version", std::string()), "1.2.0");
+    ASSERT_EQ(root->childCount(), 1u);
+    EXPECT_FALSE(root->findChild("chunks")->hasAttribute("active_id"));
 }
 
 std::string fileBytes(const std::string& path)
