@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <set>
 
+#include "base/io/io_test_support.h"
 #include "base/xml/xml_io.h"
 #include "document/camera_base.h"
 #include "document/group.h"
@@ -225,19 +225,9 @@ TEST(CamerasElement, ReadingIntoAChunkKeepsOnlyTheRigLinksTheDocumentNames)
     EXPECT_TRUE(a->slaveKeys().empty());
 }
 
-std::string failureOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no failure";
-}
-
 TEST(CamerasElement, ListsGroupsAndReferencesToNothing)
 {
-    EXPECT_EQ(failureOf([] { readBack(*parseXml("<chunk><cameras><camera id='1' component_id='3'/></cameras></chunk>")); }),
+    EXPECT_EQ(omb::test::messageOf([] { readBack(*parseXml("<chunk><cameras><camera id='1' component_id='3'/></cameras></chunk>")); }),
               "Invalid camera.component_id: 3");
     // A group type other than "folder" and "station" leaves the type as it was.
     auto chunk = makeChunk();
@@ -259,7 +249,7 @@ TEST(CamerasElement, ListsGroupsAndReferencesToNothing)
     // A camera in a group that is none of the chunk's is refused.
     auto other = makeChunk();
     chunk->addCamera(0, nullptr)->setGroup(other->addCameraGroup(0, nullptr));
-    EXPECT_EQ(failureOf([&] { writtenCameras(chunk); }), "Can't save camera");
+    EXPECT_EQ(omb::test::messageOf([&] { writtenCameras(chunk); }), "Can't save camera");
 }
 
 TEST(CamerasElement, ChildrenAbsentOrUnreadableKeepOrSetAsTheyShould)
@@ -385,7 +375,7 @@ TEST(MarkersElement, AttributesTypesSensorsAndGroups)
     // Without "sensor_id" the marker loses its sensor; a sensor that is not there fails before anything is made.
     readMarkers(context, parseXml("<markers><marker id='4'/></markers>").get(), chunk);
     EXPECT_FALSE(marker->sensor());
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(omb::test::messageOf([&] {
                   readMarkers(context, parseXml("<markers><marker id='9' sensor_id='7'/></markers>").get(), chunk);
               }),
               "Invalid marker.sensor_id: 7");
@@ -401,7 +391,7 @@ TEST(MarkersElement, AttributesTypesSensorsAndGroups)
     // A marker in a group that is none of the chunk's is refused.
     auto stray = makeChunk();
     groups->addMarker(0, nullptr)->setGroup(stray->addMarkerGroup(0, nullptr));
-    EXPECT_EQ(failureOf([&] { writeMarkers(context, *r, groups); }), "Can't save marker");
+    EXPECT_EQ(omb::test::messageOf([&] { writeMarkers(context, *r, groups); }), "Can't save marker");
 }
 
 TEST(ScalebarsElement, EndpointsMetadataAndReference)
@@ -429,12 +419,12 @@ TEST(ScalebarsElement, EndpointsMetadataAndReference)
         target->copyFrom(*chunk);
         DocumentWriteContext context;
         const std::string xml = std::string("<scalebars><scalebar id='5'>") + c.endpoints + "</scalebar></scalebars>";
-        const std::string failure = failureOf([&] { readScalebars(context, parseXml(xml).get(), target); });
+        const std::string failure = omb::test::messageOf([&] { readScalebars(context, parseXml(xml).get(), target); });
         if (c.error) {
             EXPECT_EQ(failure, c.error) << c.endpoints;
             continue;
         }
-        ASSERT_EQ(failure, "no failure") << c.endpoints;
+        ASSERT_EQ(failure, "<no exception>") << c.endpoints;
         const auto bar = target->scalebar(5);
         EXPECT_EQ(bar->marker1() != nullptr, c.onMarkers) << c.endpoints;
         EXPECT_EQ(bar->camera1() != nullptr, !c.onMarkers) << c.endpoints;
