@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/mesh/mesh_model.h"
@@ -63,6 +65,43 @@ TEST_F(ArchiveDocument, TextureListKeepsItsNextKey)
     EXPECT_EQ(model->nextTextureKey(), 9);
     ASSERT_TRUE(model->textureByKey(4));
     EXPECT_EQ(model->textureByKey(4)->type(), Model::NormalMap);
+}
+
+TEST_F(ArchiveDocument, ArchivesThatDoNotOpen)
+{
+    const std::string notZip = folder / "text.obz";
+    { std::ofstream(notZip) << "not an archive"; }
+    auto workspace = Workspace::create();
+    ProjectArchiveReader reader(workspace);
+    try {
+        reader.load(notZip, ProgressCallback());
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Can't open archive: " + notZip);
+    }
+    const std::string noDocument = folder / "nodoc.obz";
+    {
+        ZipWriter zip;
+        zip.create(noDocument);
+        zip.writeFile("model0.ply", "x", true);
+        zip.close();
+    }
+    try {
+        reader.load(noDocument, ProgressCallback());
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Can't find file: doc.xml in " + noDocument);
+    }
+    struct Case {
+        const char* doc;
+        const char* error;
+    };
+    for (const Case c : {Case{"", "Empty XML data"}, Case{"<document", "XML syntax error"},
+                         Case{"<project/>", "Invalid project file"},
+                         Case{"<document version='2.3.2.1'/>", "Unsupported project version"}}) {
+        EXPECT_EQ(loadError(c.doc).rfind(c.error, 0), 0u) << c.doc << ": " << loadError(c.doc);
+    }
+    EXPECT_EQ(loadError("<document version='2.3.2'/>"), "");
 }
 
 } // namespace

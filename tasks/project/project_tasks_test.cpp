@@ -19,6 +19,7 @@
 #include "base/io/zip_reader.h"
 #include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
+#include "crs/coordinate_system.h"
 #include "document/archive/project_archive_reader.h"
 #include "document/asset_base.h"
 #include "document/camera_base.h"
@@ -460,6 +461,22 @@ TEST_F(ProjectArchive, FramesAreAddedOnlyUpToWhatTheDocumentNames)
         EXPECT_STREQ(e.what(), "Invalid frame index: 4000000000");
     }
     EXPECT_EQ(chunk->frameCount(), 2u);
+}
+
+TEST_F(ProjectArchive, OlderReferenceSettingsSurviveASaveInTheCurrentVersion)
+{
+    const std::string old = archiveWith(folder / "old.obz",
+                                        "<document version=\"1.0.0\"><chunk label=\"c\"><ground_control>"
+                                        "<reference>EPSG::4326</reference><param name=\"accuracy_cameras\" "
+                                        "value=\"0.5\"/><settings><property name=\"accuracy_tiepoints\" "
+                                        "value=\"2\"/></settings></ground_control></chunk></document>");
+    const std::string current = folder / "current.obz";
+    saveProject(loadProject(old), current);
+    const auto chunk = loadProject(current)->loadedChunks().front();
+    EXPECT_EQ(chunk->label(), "c");
+    EXPECT_EQ(chunk->crsCopy2(), CoordinateSystem(4326));
+    EXPECT_EQ(chunk->accuracy().cameraLocation, (vector3<double>{0.5, 0.5, 0.5}));
+    EXPECT_EQ(chunk->accuracy().tiePoints, 2);
 }
 
 // ---- project folders ----
