@@ -14,6 +14,7 @@
 #include "document/chunk.h"
 #include "document/marker_base.h"
 #include "document/sensor.h"
+#include "document/xml/chunk_element.h"
 #include "document/xml/chunk_settings_elements.h"
 #include "document/xml/elements.h"
 
@@ -147,17 +148,7 @@ void ProjectArchiveReader::readOlderGroundControl(const XmlElement& element, con
                 a(2, j) = -a(2, j);
             }
             const vector3<double> location = -(a * offset);
-            const vector3<double> rotation = rotationToYawPitchRoll(a);
-            for (const auto& sensor : chunk->sensors(0)) {
-                AntennaOffset antenna = sensor->antenna();
-                antenna.location.reference = location;
-                antenna.location.hasReference = true;
-                antenna.location.fixed = true;
-                antenna.rotation.reference = rotation;
-                antenna.rotation.hasReference = true;
-                antenna.rotation.fixed = true;
-                sensor->setAntenna(antenna);
-            }
+            setAntennaReferences(*chunk, location, rotationToYawPitchRoll(a));
         } else if (name == "settings") {
             PropertyMap params;
             readPropertyMap(*child, params);

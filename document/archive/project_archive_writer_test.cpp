@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "base/io/io_test_support.h"
 #include "base/io/zip_reader.h"
 #include "base/xml/xml_io.h"
 #include "crs/coordinate_system.h"
@@ -91,21 +89,15 @@ TEST(ProjectArchiveWriter, OlderTargetsKeepTheChunkSystemAndAccuracies)
 std::string zipListing(const std::string& archive)
 {
     std::string out;
-    FILE* p = ::popen(("python3 -c \"import zipfile,sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
-                       "print(i.filename, i.compress_type)\" '" + archive + "'").c_str(),
-                      "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
+    omb::test::run("python3 -c \"import zipfile,sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
+                   "print(i.filename, i.compress_type)\" '" + archive + "'",
+                   &out);
     return out;
 }
 
 TEST(ProjectArchiveWriter, EntryNamesCompressionAndRepeatedSaves)
 {
-    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is needed to list the archive (package python3)";
+    OMB_REQUIRE_TOOL("python3");
     testing::InstalledRawMeshCodec codec;
     testing::TempFolder folder;
     auto workspace = testing::makeProject();

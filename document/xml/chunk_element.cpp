@@ -151,17 +151,7 @@ void readCameraShift(const XmlElement& shift, Chunk& chunk)
     const matrix3x3<double> rt = r.transposed();
     const vector3<double> shifted = rt * offset;
     const vector3<double> location{-shifted.x, -shifted.y, -shifted.z};
-    const vector3<double> angles = rotationToYawPitchRoll(rt);
-    for (const auto& sensor : chunk.sensors(0)) {
-        AntennaOffset antenna = sensor->antenna();
-        antenna.location.reference = location;
-        antenna.location.hasReference = true;
-        antenna.location.fixed = true;
-        antenna.rotation.reference = angles;
-        antenna.rotation.hasReference = true;
-        antenna.rotation.fixed = true;
-        sensor->setAntenna(antenna);
-    }
+    setAntennaReferences(chunk, location, rotationToYawPitchRoll(rt));
 }
 
 void writeCameraShift(XmlElement& settings, const Chunk& chunk)
@@ -520,6 +510,20 @@ XmlElement* writeFrames(DocumentWriteContext& context, XmlElement& parent, const
         if (context.includes(DocumentSection::FrameContents)) writeFrame(context, e, frame, basePath);
     }
     return element;
+}
+
+void setAntennaReferences(Chunk& chunk, const vector3<double>& location, const vector3<double>& angles)
+{
+    for (const auto& sensor : chunk.sensors(0)) {
+        AntennaOffset antenna = sensor->antenna();
+        antenna.location.reference = location;
+        antenna.location.hasReference = true;
+        antenna.location.fixed = true;
+        antenna.rotation.reference = angles;
+        antenna.rotation.hasReference = true;
+        antenna.rotation.fixed = true;
+        sensor->setAntenna(antenna);
+    }
 }
 
 } // namespace omb

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/geom/vector.h"
 #include "base/xml/xml_element.h"
 #include "document/xml/document_context.h"
 
@@ -145,6 +146,9 @@ XmlElement* writeScalebarReference(XmlElement& parent, const ScalebarReference& 
 // Every master camera gets a new slave camera (next free key, the master's
 // label) for each plane of its sensor rig that no camera of its rig uses.
 void completeCameraRigs(const std::shared_ptr<Chunk>& chunk);
+// Gives every sensor of the chunk the antenna lever arm and angles as fixed
+// reference values; its other antenna fields stay.
+void setAntennaReferences(Chunk& chunk, const vector3<double>& location, const vector3<double>& angles);
 void assignCamerasToComponent(const std::shared_ptr<Chunk>& chunk);
 void addSensorFiducials(const std::shared_ptr<Sensor>& sensor, const std::vector<PendingFiducial>& fiducials);
 void applyPendingFiducials(DocumentWriteContext& context, const std::shared_ptr<Chunk>& chunk);

@@ -554,6 +554,40 @@ TEST(DocumentElement, ChunkListMergesIntoTheWorkspace)
     EXPECT_FALSE(root->findChild("chunks")->hasAttribute("active_id"));
 }
 
+// Keys that name nothing fail with a message naming the element and key.
+TEST(AssetList, KeysThatNameNothingFail)
+{
+    struct Case {
+        const char* xml;
+        const char* message;
+    };
+    for (const Case c : {Case{"<models><model id=\"0\" component_id=\"7\"/></models>", "Invalid asset.component_id: 7"},
+                         Case{"<models><model id=\"0\" trajectory_id=\"3\"/></models>", "Invalid asset.trajectory_id: 3"},
+                         Case{"<models><model label=\"x\"/></models>", "Missing asset id"},
+                         Case{"<models><groups><group/></groups></models>", "Missing asset group id"}}) {
+        SCOPED_TRACE(c.xml);
+        auto chunk = makeChunk();
+        DocumentWriteContext context;
+        try {
+            readAssetList(context, parseXml(c.xml).get(), chunk, 23);
+            FAIL();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    auto chunk = makeChunk();
+    auto frame = chunk->addFrame();
+    DocumentWriteContext context;
+    try {
+        readFrame(context, parseXml("<frame><model id=\"99999999999\" path=\"m.zip\"/></frame>").get(), frame,
+                  "/p/data/0/0/frame.zip");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid model.id: 99999999999");
+    }
+    EXPECT_TRUE(chunk->assetKeys(23, 0).empty());
+}
+
 std::string fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
