@@ -336,11 +336,39 @@ bool isSecretParameter(const std::string& name)
     return lower.find("token") != std::string::npos || lower.find("password") != std::string::npos;
 }
 
+namespace {
+
+// Geographic and projected systems show their names; a compound or local
+// system counts by its horizontal part or its base.
+bool hasShownName(const CoordinateSystemDefinition& node)
+{
+    const auto named = [](const CoordinateSystemDefinition& d) {
+        return d.isGeographic() || d.kind == CoordinateSystemKind::Geographic3D || d.isProjected();
+    };
+    return named(node) || named(node.horizontalPart()) || named(node.base());
+}
+
+// Empty for an undefined frame; the system's name; else the kind of surface.
+std::string projectionText(const OrthoProjection& projection)
+{
+    const CoordinateSystemDefinition& node = projection.crs.definition;
+    if (!node.isDefined()) return std::string();
+    if (hasShownName(node)) return node.name;
+    switch (projection.surface) {
+    case OrthoProjection::Cylinder: return "Cylindrical";
+    case OrthoProjection::Sphere: return "Spherical";
+    default: return "Planar";
+    }
+}
+
+} // namespace
+
 std::string valueText(const Variant& v)
 {
     const int32_t code = v.typeCode();
     if (Variant::isCustom(code)) {
         if (code == Variant::typeCodeOf<CoordinateSystem>()) return v.value<CoordinateSystem>().definition.name;
+        if (code == Variant::typeCodeOf<OrthoProjection>()) return projectionText(v.value<OrthoProjection>());
         if (const detail::EnumerationInfo* info = detail::findEnumeration(code))
             if (info->names) return enumText(info->names, info->read(v));
         return std::string();

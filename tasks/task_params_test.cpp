@@ -215,6 +215,21 @@ TEST(TaskParams, ValueTextTable)
     EXPECT_EQ(valueText(Variant(ImageFormat(9))), "9");
     EXPECT_EQ(valueText(Variant(ImageFormatTIFF)), "TIFF");
     EXPECT_EQ(valueText(Variant(vector3<double>{1, 2, 3})), "");
+
+    // A projection shows its system's name, or the kind of its surface
+    // when the system is a local one.
+    EXPECT_EQ(valueText(Variant(OrthoProjection())), "");
+    OrthoProjection geographic;
+    ASSERT_TRUE(geographic.crs.init("EPSG::4326"));
+    EXPECT_EQ(valueText(Variant(geographic)), "WGS 84");
+    OrthoProjection local;
+    ASSERT_TRUE(local.crs.init(
+        "LOCAL_CS[\"Local Coordinates (m)\",LOCAL_DATUM[\"Local Datum\",0],UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]]]"));
+    EXPECT_EQ(valueText(Variant(local)), "Planar");
+    local.surface = OrthoProjection::Cylinder;
+    EXPECT_EQ(valueText(Variant(local)), "Cylindrical");
+    local.surface = OrthoProjection::Sphere;
+    EXPECT_EQ(valueText(Variant(local)), "Spherical");
 }
 
 TEST(TaskParams, MetadataHoldsDescribedOrChangedScalars)

@@ -1,9 +1,17 @@
 #include "tasks/variant_xml.h"
 
+#include <json/json.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <locale>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "base/number_format.h"
+#include "base/text.h"
 #include "tasks/custom_types.h"
 
 namespace omb {
@@ -37,6 +45,40 @@ bool holds(const Variant& v)
     return v.typeCode() == Variant::typeCodeOf<T>();
 }
 
+// A number with the given count of significant digits, as printf's "g"
+// conversion writes it in the classic locale.
+std::string significant(double value, int digits)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits);
+    out << value;
+    return out.str();
+}
+
+// The text of a built-in value: doubles with 17, floats with 9 and half
+// floats with 5 significant digits, the elements of arrays joined with ";".
+std::string plainText(const Variant& value)
+{
+    std::vector<std::string> texts;
+    switch (value.typeCode()) {
+    case Variant::Double:
+    case Variant::DoubleArray:
+        for (const double d : value.toDoubleArray()) texts.push_back(formatDouble17(d));
+        break;
+    case Variant::Float:
+    case Variant::FloatArray:
+        for (const float f : value.toFloatArray()) texts.push_back(formatFloat9(f));
+        break;
+    case Variant::Half:
+    case Variant::HalfArray:
+        for (const float f : value.toFloatArray()) texts.push_back(significant(f, 5));
+        break;
+    default: return value.toString();
+    }
+    return joinStrings(texts, ";");
+}
+
 XmlElement* field(XmlElement& parent, const char* name, const std::string& text)
 {
     XmlElement* e = parent.addChild(name);
@@ -57,9 +99,7 @@ void writeVariantElement(XmlElement& element, const Variant& value)
 {
     const int32_t code = value.typeCode();
     if (!Variant::isCustom(code)) {
-        if (code == Variant::Double) element.setText(Variant(formatDouble17(value.toDouble())));
-        else if (code == Variant::Float) element.setText(Variant(formatFloat9(value.toFloat())));
-        else element.setText(Variant(value.toString()));
+        element.setText(Variant(plainText(value)));
         return;
     }
     if (holds<GLViewpoint>(value)) {
@@ -79,6 +119,15 @@ void writeVariantElement(XmlElement& element, const Variant& value)
         field(element, "tiff_overviews", boolText(c.tiff_overviews));
         field(element, "tiff_compression", std::to_string(c.tiff_compression));
         field(element, "jpeg_quality", std::to_string(c.jpeg_quality));
+    } else if (holds<OrthoProjection>(value)) {
+        const OrthoProjection p = value.value<OrthoProjection>();
+        field(element, "crs", p.crs.toWkt(true));
+        field(element, "transform", numbers(p.transform().m, 16));
+        field(element, "surface", std::to_string(p.surface));
+        field(element, "radius", formatDouble17(p.radius));
+        if (p.interior) field(element, "interior", boolText(true));
+    } else if (holds<Palette>(value)) {
+        field(element, "entries", formatPaletteEntries(value.value<Palette>()));
     } else if (holds<CoordinateSystem>(value)) {
         element.setText(Variant(value.value<CoordinateSystem>().toWkt(true)));
     } else if (holds<bbox2<double>>(value)) {
@@ -147,6 +196,21 @@ Variant readVariantElement(const XmlElement& element, const Variant& templateVal
         if (t = childText(element, "jpeg_quality", present); present) c.jpeg_quality = parseIntText(t, 0);
         return Variant(c);
     }
+    if (holds<OrthoProjection>(templateValue)) {
+        OrthoProjection p;
+        std::string t;
+        if (t = childText(element, "crs", present); present) p.crs.init(t);
+        if (t = childText(element, "transform", present); present) {
+            matrix4x4<double> m;
+            readNumbers(t, m.m, 16);
+            p.setTransform(m);
+        }
+        if (t = childText(element, "surface", present); present) p.surface = parseIntText(t, 0);
+        if (t = childText(element, "radius", present); present) p.radius = parseDouble(t);
+        if (t = childText(element, "interior", present); present) p.interior = parseBoolText(t);
+        return Variant(p);
+    }
+    if (holds<Palette>(templateValue)) return Variant(parsePaletteEntries(childText(element, "entries", present)));
     if (holds<CoordinateSystem>(templateValue)) {
         CoordinateSystem crs;
         crs.init(element.text());
@@ -209,6 +273,76 @@ PropertyMap readVariantMap(const XmlElement& element, const PropertyMap& templat
         if (v.isValid()) result[child->name()] = std::move(v);
     }
     return result;
+}
+
+namespace {
+
+// A double as the JSON writer gives it: 9 significant digits, ".0" added
+// to a whole number.
+std::string jsonNumberText(double value)
+{
+    std::string s = significant(value, 9);
+    if (s.find_first_of(".e") == std::string::npos && std::isfinite(value)) s += ".0";
+    return s;
+}
+
+// A colour byte: the number's integer part, its low 8 bits.
+unsigned char colorByte(const Json::Value& v)
+{
+    int64_t n = 0;
+    if (v.isIntegral()) n = v.asLargestInt();
+    else if (v.isDouble() && std::isfinite(v.asDouble()) && std::fabs(v.asDouble()) < 9.0e18)
+        n = static_cast<int64_t>(v.asDouble());
+    return static_cast<unsigned char>(static_cast<uint64_t>(n) & 0xff);
+}
+
+} // namespace
+
+std::string formatPaletteEntries(const Palette& palette)
+{
+    Json::Value entries(Json::nullValue);
+    for (const PaletteEntry& e : palette) {
+        Json::Value color(Json::arrayValue);
+        color.append(Json::UInt(e.color.x));
+        color.append(Json::UInt(e.color.y));
+        color.append(Json::UInt(e.color.z));
+        Json::Value entry(Json::objectValue);
+        entry[jsonNumberText(e.value)] = color;
+        entries.append(entry);
+    }
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, entries);
+}
+
+Palette parsePaletteEntries(const std::string& text)
+{
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return {};
+    if (!root.isArray()) return {};
+    Palette palette;
+    for (const Json::Value& item : root) {
+        // Every entry must be an object whose first member holds an array.
+        if (!item.isObject() || item.empty()) return {};
+        const std::string name = item.getMemberNames().front();
+        const Json::Value& color = item[name];
+        if (!color.isArray()) return {};
+        PaletteEntry entry;
+        double value = 0;
+        parseDoubles(name, &value, 1);
+        entry.value = static_cast<float>(value);
+        for (Json::ArrayIndex k = 0; k < 3; ++k) {
+            const unsigned char c = k < color.size() ? colorByte(color[k]) : 0;
+            if (k == 0) entry.color.x = c;
+            else if (k == 1) entry.color.y = c;
+            else entry.color.z = c;
+        }
+        palette.push_back(entry);
+    }
+    return palette;
 }
 
 } // namespace omb

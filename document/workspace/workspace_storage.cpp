@@ -14,6 +14,8 @@
 #include "base/xml/xml_io.h"
 #include "crs/coordinate_operation_context.h"
 #include "document/chunk.h"
+#include "document/frame.h"
+#include "document/frame_objects.h"
 #include "document/lock_file.h"
 #include "document/processing_settings.h"
 #include "document/workspace/workspace.h"
@@ -346,7 +348,17 @@ void Workspace::clearCloudLinks()
     m.remove("Project/CloudId");
     m.remove("Project/CloudSyncPending");
     assignMeta(m);
-    // Photos carry no cloud paths in this document model.
+    // Camera filter 64: the regular cameras.
+    for (const auto& chunk : loadedChunks())
+        for (const auto& frame : chunk->loadedFrames())
+            for (const auto& camera : frame->cameras(64)) {
+                const auto photo = camera->photo();
+                if (!photo) continue;
+                MetaData photoMeta = photo->meta();
+                if (!photoMeta.contains("File/CloudPath")) continue;
+                photoMeta.remove("File/CloudPath");
+                photo->setMeta(photoMeta);
+            }
 }
 
 std::vector<std::string> Workspace::createdFolders() const

@@ -102,6 +102,59 @@ TEST(Workspace, SortAndMoveSelectedChunks)
     }
 }
 
+TEST(Workspace, SortedChunksStayAndEmitNothing)
+{
+    auto w = Workspace::create();
+    w->addChunk()->setLabel("Chunk 2");
+    w->addChunk()->setLabel("Chunk 10");
+    w->setModified(false, false);
+    int emitted = 0;
+    const size_t id = Workspace::modifiedSignal().connect([&](Workspace*, int) { ++emitted; });
+    w->sortChunks();
+    Workspace::modifiedSignal().disconnect(id);
+    EXPECT_EQ(labels(*w), (std::vector<std::string>{"Chunk 2", "Chunk 10"}));
+    EXPECT_EQ(emitted, 0);
+    EXPECT_FALSE(w->isModified(false));
+}
+
+TEST(Workspace, DuplicateAndAppendChunks)
+{
+    auto w = Workspace::create();
+    auto first = w->addChunk();
+    w->setModified(false, false);
+    EXPECT_EQ(w->duplicateChunk(7), nullptr);
+    EXPECT_EQ(w->chunkCount(), 1u);
+    EXPECT_FALSE(w->isModified(false));
+
+    const auto copy = w->duplicateChunk(first->key());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->key(), 1);
+    EXPECT_EQ(copy->label(), "Copy of Chunk 1");
+    EXPECT_EQ(w->activeChunk(), copy);
+
+    auto other = Workspace::create();
+    other->addChunk()->setLabel("Site");
+    other->addChunk()->setLabel("Other");
+    struct Recorder : ProgressCallback {
+        mutable std::vector<double> reported;
+        void progress(double p) const override { reported.push_back(p); }
+    } progress;
+    const std::vector<double>& reported = progress.reported;
+    w->appendWorkspace(other, {1}, progress);
+    EXPECT_EQ(labels(*w), (std::vector<std::string>{"Chunk 1", "Copy of Chunk 1", "Other"}));
+    EXPECT_EQ(w->chunkAt(2)->key(), 2);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), 100);
+    w->appendWorkspace(other, {}, ProgressCallback());
+    EXPECT_EQ(w->chunkCount(), 5u);
+    try {
+        w->appendWorkspace(nullptr, {}, ProgressCallback());
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Null document");
+    }
+}
+
 TEST(Workspace, GridListsAndUnloadWarning)
 {
     TempFolder folder;
@@ -191,6 +244,45 @@ TEST(WorkspaceProject, SaveAsWritesTheFolderLayoutAndOpensAgain)
     EXPECT_EQ(blobToString(model->pageImage(1, Model::DiffuseMap)), testing::tinyPng());
     EXPECT_EQ(opened->meta().get("Info/Comment"), "a test project");
     EXPECT_FALSE(opened->isModified(true));
+}
+
+// A project saved as a new one is no longer linked to the cloud service:
+// neither the document nor its photos keep their links; the source keeps them.
+TEST(WorkspaceProject, SaveAsDropsTheCloudLinks)
+{
+    TempFolder folder;
+    testing::InstalledRawMeshCodec codec;
+    auto w = testing::makeProject();
+    w->setMeta("Project/CloudId", "42");
+    w->setMeta("Project/CloudSyncPending", "true");
+    auto chunk = w->loadedChunks().front();
+    auto camera = chunk->addCamera();
+    auto photo = std::make_shared<Photo>();
+    photo->setPath(folder / "IMG_1.JPG");
+    MetaData meta;
+    meta.set("File/CloudPath", "cloud://IMG_1.JPG");
+    meta.set("Exif/Make", "Maker");
+    photo->setMeta(meta);
+    chunk->frames().front()->camera(camera->key())->setPhoto(photo);
+
+    auto saved = w->saveAs(folder / "p.cvx", ProgressCallback());
+    EXPECT_FALSE(saved->meta().contains("Project/CloudId"));
+    EXPECT_FALSE(saved->meta().contains("Project/CloudSyncPending"));
+    const auto savedPhoto = saved->loadedChunk(chunk->key())->loadedFrameAt(0)->camera(camera->key())->photo();
+    ASSERT_TRUE(savedPhoto);
+    EXPECT_FALSE(savedPhoto->meta().contains("File/CloudPath"));
+    EXPECT_EQ(savedPhoto->meta().get("Exif/Make"), "Maker");
+    EXPECT_TRUE(w->meta().contains("Project/CloudId"));
+    EXPECT_TRUE(photo->meta().contains("File/CloudPath"));
+
+    // What was written has no links either.
+    saved.reset();
+    auto opened = Workspace::create();
+    ASSERT_TRUE(opened->open(folder / "p.cvx"));
+    EXPECT_FALSE(opened->meta().contains("Project/CloudId"));
+    const auto openedPhoto = opened->loadedChunk(chunk->key())->loadedFrameAt(0)->camera(camera->key())->photo();
+    ASSERT_TRUE(openedPhoto);
+    EXPECT_FALSE(openedPhoto->meta().contains("File/CloudPath"));
 }
 
 TEST(WorkspaceProject, RemovedChunkFolderGoesOnlyWithTheSave)

@@ -1,9 +1,11 @@
 #include "document/xml/chunk_settings_elements.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/text.h"
 #include "document/chunk.h"
+#include "document/image_settings.h"
 #include "document/xml/value_elements.h"
 
 namespace omb {
@@ -109,6 +111,7 @@ void readChunkSettingsElement(const XmlElement& element, Chunk& chunk)
     withProperty(map, "image_brightness", [&](const Variant& v) { chunk.setImageBrightness(number(v)); });
     withProperty(map, "image_contrast", [&](const Variant& v) { chunk.setImageContrast(number(v)); });
     readAccuracySettings(map, chunk);
+    if (const XmlElement* cir = element.findChild("cir_calibration")) chunk.setCirCalibration(readCirCalibration(*cir));
     if (const XmlElement* transform = element.findChild("color_transform"))
         chunk.setColorTransform(readColorTransform(*transform));
 }
@@ -160,8 +163,28 @@ XmlElement* writeChunkSettingsElement(XmlElement& parent, const Chunk& chunk, co
     if (chunk.imageBrightness() != 1.0) writePropertyNode(*settings, "image_brightness", chunk.imageBrightness());
     if (chunk.imageContrast() != 1.0) writePropertyNode(*settings, "image_contrast", chunk.imageContrast());
     writeAccuracySettings(*settings, chunk);
+    if (const auto cir = chunk.cirCalibration()) writeCirCalibration(*settings, *cir);
     if (const auto transform = chunk.colorTransform()) writeColorTransform(*settings, *transform);
     return settings;
+}
+
+std::shared_ptr<CirCalibration> readCirCalibration(const XmlElement& element)
+{
+    auto calibration = std::make_shared<CirCalibration>();
+    calibration->enabled = boolAttribute(element, "enabled", true);
+    if (const XmlElement* coeffs = element.findChild("coeffs")) {
+        std::array<double, 9> read = calibration->coefficients;
+        if (parseDoubles(coeffs->text(), read.data(), 9)) calibration->coefficients = read;
+    }
+    return calibration;
+}
+
+XmlElement* writeCirCalibration(XmlElement& parent, const CirCalibration& calibration)
+{
+    XmlElement* element = parent.addChild("cir_calibration");
+    element->setAttribute("enabled", boolText(calibration.enabled));
+    element->addChild("coeffs")->setText(Variant(formatDoubles(calibration.coefficients.data(), 9)));
+    return element;
 }
 
 // ---- transform ----

@@ -160,6 +160,18 @@ TEST(ProjectTaskParams, LoadAndSaveRecords)
     TaskParamMap all;
     save.encode(all, false, true);
     EXPECT_EQ(all.size(), 4u);
+
+    // The version is a plain text: stored settings with paths relative to
+    // the project keep it as it was.
+    save.version = "1.2.0";
+    TaskParamMap relative;
+    save.encode(relative, true, false, "/p");
+    EXPECT_EQ(relative.value("version").toString(), "1.2.0");
+    EXPECT_EQ(relative.value("path").toString(), "y.obz");
+    TaskSaveProjectParams back;
+    back.decode(relative, true, "/p");
+    EXPECT_EQ(back.version, "1.2.0");
+    EXPECT_EQ(back.path, "/p/y.obz");
 }
 
 // ---- single-file archives ----
@@ -714,6 +726,126 @@ TEST_F(ProjectArchive, MovedChunkWritesItsFrameArchives)
     chunk->loadedFrames();
     chunk->save(folder / "moved/0/chunk.zip");
     EXPECT_TRUE(fs::exists(folder / "moved/0/0/frame.zip"));
+}
+
+
+// ---- the project file's form ----
+
+bool isZipFile(const std::string& path)
+{
+    return readFile(path).compare(0, 2, "PK") == 0;
+}
+
+// The extension decides the form where it is one of the program's own, in
+// any letter case and only with four characters; every other name follows
+// the "archive" flag, when saving and when opening.
+TEST_F(ProjectArchive, FormFollowsTheExtensionAndTheArchiveFlag)
+{
+    struct Case {
+        const char* name;
+        bool archive;
+        bool zip;
+    };
+    const Case cases[] = {{"a.CVZ", false, true},  {"b.obz", true, true},   {"c.obz", false, false},
+                          {"d.cvzz", true, true},  {"e.cvzz", false, false}, {"f.CVX", true, false},
+                          {"g.cvz", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        TaskSaveProjectParams save;
+        save.path = path;
+        save.archive = c.archive;
+        TaskSaveProject(save).runDocument(testing::makeProject(), ProgressCallback());
+        EXPECT_EQ(isZipFile(path), c.zip);
+        EXPECT_EQ(fs::exists(folder / (fs::path(c.name).stem().string() + ".files")), !c.zip);
+
+        TaskLoadProjectParams load;
+        load.path = path;
+        load.archive = c.archive;
+        auto opened = Workspace::create();
+        TaskLoadProject(load).runDocument(opened, ProgressCallback());
+        EXPECT_EQ(opened->chunkCount(), 1u);
+        EXPECT_EQ(opened->documentPath().empty(), c.zip);
+        EXPECT_EQ(opened->path(), path);
+    }
+}
+
+TEST_F(ProjectArchive, TemplatePathsAndChunkSelection)
+{
+    auto workspace = testing::makeProject();
+    workspace->addChunk()->setLabel("Second");
+    const std::string a = folder / "w/a.obz";
+    saveProject(workspace, a);
+    EXPECT_EQ(workspace->path(), a);
+
+    // Only the chosen chunk is written, and the workspace keeps its path.
+    TaskSaveProjectParams only;
+    only.path = folder / "only.obz";
+    only.chunks = {1};
+    TaskSaveProject(only).runDocument(workspace, ProgressCallback());
+    EXPECT_EQ(workspace->path(), a);
+    const auto chunks = loadProject(folder / "only.obz")->loadedChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks.front()->label(), "Second");
+
+    saveProject(workspace, "{projectfolder}/backup.obz");
+    EXPECT_TRUE(isZipFile(folder / "w/backup.obz"));
+    EXPECT_EQ(workspace->path(), folder / "w/backup.obz");
+}
+
+// Opening completes what a project does not carry of its photos: the image
+// size, a label and a sensor of that size; a missing image changes nothing.
+TEST_F(ProjectArchive, OpeningCompletesPhotosAndSensors)
+{
+    const std::string images = folder / "images";
+    fs::create_directories(images);
+    std::ofstream(images + "/IMG_1.PNG", std::ios::binary) << testing::tinyPng();
+    auto workspace = testing::makeProject();
+    auto chunk = workspace->loadedChunks().front();
+    auto frame = chunk->frames().front();
+    auto bare = chunk->addCamera();
+    auto labelled = chunk->addCamera();
+    labelled->setLabel("kept");
+    auto sizeless = chunk->addSensor();
+    sizeless->setLabel("body");
+    labelled->setSensor(sizeless);
+    auto missing = chunk->addCamera();
+    missing->setLabel("gone");
+    auto photoOf = [](const std::string& path) {
+        auto photo = std::make_shared<Photo>();
+        photo->setPath(path);
+        MetaData meta;
+        meta.set("Exif/Make", "Maker");
+        photo->setMeta(meta);
+        return photo;
+    };
+    frame->camera(bare->key())->setPhoto(photoOf(images + "/IMG_1.PNG"));
+    frame->camera(labelled->key())->setPhoto(photoOf(images + "/IMG_1.PNG"));
+    frame->camera(missing->key())->setPhoto(photoOf(images + "/none.png"));
+    const std::string path = folder / "p.cvx";
+    saveProject(workspace, path);
+
+    auto opened = loadProject(path);
+    const auto c = opened->loadedChunks().front();
+    const auto f = c->loadedFrameAt(0);
+    MetaData meta = f->camera(bare->key())->photo()->meta();
+    EXPECT_EQ(meta.get("File/ImageWidth"), "2");
+    EXPECT_EQ(meta.get("File/ImageHeight"), "1");
+    EXPECT_EQ(meta.get("Exif/Make"), "Maker");
+    EXPECT_EQ(c->camera(bare->key())->label(), "IMG_1.PNG");
+    ASSERT_TRUE(c->camera(bare->key())->sensor());
+    EXPECT_EQ(c->camera(bare->key())->sensor()->width(), 2u);
+    EXPECT_EQ(c->camera(bare->key())->sensor()->height(), 1u);
+
+    EXPECT_EQ(c->camera(labelled->key())->label(), "kept");
+    ASSERT_TRUE(c->camera(labelled->key())->sensor());
+    EXPECT_EQ(c->camera(labelled->key())->sensor()->label(), "body");
+    EXPECT_EQ(c->camera(labelled->key())->sensor()->width(), 2u);
+
+    MetaData gone = f->camera(missing->key())->photo()->meta();
+    EXPECT_FALSE(gone.contains("File/ImageWidth"));
+    EXPECT_EQ(gone.get("Exif/Make"), "Maker");
+    EXPECT_EQ(c->camera(missing->key())->label(), "gone");
 }
 
 } // namespace

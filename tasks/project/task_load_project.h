@@ -44,6 +44,10 @@ public:
     // workspace loads (locked unless read_only).
     void readXmlProject(const std::shared_ptr<Workspace>& workspace, const std::string& path,
                         const ProgressCallback& progress);
+    // Completes the photos whose image size the project does not carry
+    // (size, label, orientation) and gives every regular camera a sensor
+    // with the size of its image.
+    void loadPhotos(const std::shared_ptr<Chunk>& chunk, const ProgressCallback& progress);
 
 protected:
     void applyToDocument(const std::shared_ptr<Workspace>& workspace, const ProgressCallback& progress) override;

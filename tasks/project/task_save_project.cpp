@@ -47,7 +47,7 @@ void TaskSaveProjectParams::code(TaskParamMap& map, const CodingMode& mode)
 {
     const TaskSaveProjectParams d;
     map.codeString("path", path, d.path, mode, "Path to project.");
-    map.codeString("version", version, d.version, mode, "Project version to save.");
+    map.codeText("version", version, d.version, mode, "Project version to save.");
     map.codeKeySet("chunks", chunks, d.chunks, mode, "List of chunks to be saved.");
     map.codeBool("archive", archive, d.archive, mode, "Override project format when using non-standard file extension.");
 }
