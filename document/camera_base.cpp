@@ -8,6 +8,7 @@
 #include "document/chunk.h"
 #include "document/component.h"
 #include "document/group.h"
+#include "document/null_object.h"
 #include "document/sensor.h"
 
 namespace omb {
@@ -158,12 +159,19 @@ bool CameraBase::hasOwnCalibration() const
 Calibration CameraBase::calibration() const
 {
     std::shared_ptr<Sensor> s;
+    std::optional<Calibration> own;
     {
         std::lock_guard<std::mutex> lock(mutex());
-        if (calibration_) return *calibration_;
         s = sensor_;
+        own = calibration_;
     }
-    return s ? s->calibration() : Calibration();
+    if (!s) return own.value_or(Calibration());
+    if (!own) return s->calibration();
+    if (s->type() == SensorTypeRpc) return *own;
+    // The sensor's calibration with the parameters each photo estimates for itself.
+    Calibration effective = s->calibration();
+    effective.copyParams(*own, s->photoParams());
+    return effective;
 }
 
 void CameraBase::setCalibration(const Calibration& calibration)
@@ -287,6 +295,17 @@ std::vector<std::shared_ptr<CameraBase>> CameraBase::rigCameras() const
     std::stable_sort(members.begin(), members.end(),
                      [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
     return members;
+}
+
+int CameraBase::planeIndex() const
+{
+    const auto own = sensor();
+    if (!own) throw null_sensor();
+    const auto root = master();
+    const auto rootSensor = root ? root->sensor() : own;
+    const auto planes = rootSensor ? rootSensor->planes() : std::vector<std::shared_ptr<Sensor>>{};
+    const auto it = std::find(planes.begin(), planes.end(), own);
+    return it == planes.end() ? 0 : static_cast<int>(it - planes.begin());
 }
 
 bool CameraBase::matches(int flags) const

@@ -110,8 +110,9 @@ public:
     void setLocationCovariance(const matrix3x3<double>& covariance);
 
     bool hasOwnCalibration() const;
-    // The camera's own calibration when it holds one, else its sensor's,
-    // else the default calibration.
+    // The sensor's calibration with the per-photo parameters taken from the
+    // camera's own calibration (the camera's own for an rpc sensor); the
+    // camera's own without a sensor, the sensor's without an own one.
     Calibration calibration() const;
     void setCalibration(const Calibration& calibration);
     // The stored record while the sensor has rolling shutter on, else the zero record.
@@ -130,6 +131,7 @@ public:
     // keeps the keys of its slaves.
     int masterKey() const;
     bool isMaster() const { return masterKey() == -1; }
+    bool hasMaster() const { return !isMaster(); }
     std::shared_ptr<CameraBase> master() const;
     std::set<int> slaveKeys() const;
     // Null or the camera itself clears the link. Fails with "Can't set slave
@@ -140,6 +142,9 @@ public:
     // of the master's sensor rig; a camera whose sensor is no plane of it comes
     // last. The camera alone when it forms no rig.
     std::vector<std::shared_ptr<CameraBase>> rigCameras() const;
+    // The index of the camera's sensor among the planes of its master's sensor
+    // rig (0 when it is none of them); fails with null_sensor without a sensor.
+    int planeIndex() const;
     // 0x1 enabled, 0x2 aligned, 0x4 selected, 0x8 master, 0x10 slave,
     // 0x40 regular, 0x80 keyframe, 0x100 not a scan station, 0x200 scan station.
     bool matches(int flags) const;

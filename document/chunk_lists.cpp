@@ -60,13 +60,17 @@ int Chunk::assetGroupNextKey(int type) const
 void Chunk::removeSensors(const std::set<int>& keys)
 {
     if (keys.empty()) return;
+    // A master sensor goes with its slaves: none is left naming a missing master.
+    std::set<int> removed = keys;
+    for (const auto& s : sensors(0))
+        if (s->hasMaster() && keys.count(s->masterKey())) removed.insert(s->key());
     std::set<int> markers;
     for (const auto& m : this->markers(0))
-        if (const auto s = m->sensor(); s && keys.count(s->key())) markers.insert(m->key());
+        if (const auto s = m->sensor(); s && removed.count(s->key())) markers.insert(m->key());
     if (!markers.empty()) removeMarkers(markers);
     {
         std::lock_guard<std::mutex> lock(mutex());
-        sensorList_.removeKeys(keys);
+        sensorList_.removeKeys(removed);
     }
     setModified(true, ChunkChange::sensors);
 }
@@ -87,20 +91,28 @@ void Chunk::removeComponents(const std::set<int>& keys)
 
 void Chunk::removeCameras(const std::set<int>& keys, const ProgressCallback& progress)
 {
+    // A master camera goes with its slaves.
+    std::set<int> removed = keys;
+    const auto given = camerasWithKeys(keys);
+    for (const auto& c : given)
+        for (int slave : c->slaveKeys()) removed.insert(slave);
     std::set<int> scalebars;
     for (const auto& s : this->scalebars(0)) {
         const auto a = s->camera1(), b = s->camera2();
-        if ((a && keys.count(a->key())) || (b && keys.count(b->key()))) scalebars.insert(s->key());
+        if ((a && removed.count(a->key())) || (b && removed.count(b->key()))) scalebars.insert(s->key());
     }
     if (!scalebars.empty()) removeScalebars(scalebars);
     const auto frames = loadedFrames();
     for (size_t i = 0; i < frames.size(); ++i) {
         const ProgressAdaptor part(progress, 100.0 * i / frames.size(), 100.0 * (i + 1) / frames.size());
-        frames[i]->removeCameras(keys, part);
+        frames[i]->removeCameras(removed, part);
     }
+    // A removed slave leaves its master's list of slaves.
+    for (const auto& c : given)
+        if (c->hasMaster() && !removed.count(c->masterKey())) c->setMaster(nullptr);
     {
         std::lock_guard<std::mutex> lock(mutex());
-        cameraList_.removeKeys(keys);
+        cameraList_.removeKeys(removed);
     }
     setModified(true, ChunkChange::cameras);
 }
@@ -292,6 +304,9 @@ void Chunk::copyFrom(const Chunk& source)
         if (const auto g = c->group()) copy->setGroup(cameraGroup(g->key()));
         if (const auto a = c->scanAsset()) copy->setScanAsset(asset(a->assetType(), a->key()));
     }
+    // Rigs once every camera is there: a master may come after its slaves.
+    for (const auto& c : source.cameras(0x10))
+        if (const auto m = camera(c->masterKey())) camera(c->key())->setMaster(m);
     for (const auto& t : source.cameraTracks()) {
         auto copy = addCameraTrack(t->key(), t);
         copy->setKeyframeKeys(t->keyframeKeys());

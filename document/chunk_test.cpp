@@ -15,6 +15,8 @@
 #include "document/null_object.h"
 #include "document/sensor.h"
 #include "document/testing/signal_log.h"
+#include "document/testing/temp_folder.h"
+#include "document/workspace/workspace.h"
 
 namespace omb {
 namespace {
@@ -180,6 +182,52 @@ TEST(Chunk, FramesGetCounterpartsOfCamerasMarkersAndScalebars)
     EXPECT_EQ(chunk->activeFrame(), first);
     chunk->setActiveFrameIndex(1);
     EXPECT_EQ(chunk->activeFrame(), second);
+}
+
+TEST(Chunk, RemovingRigMembersLeavesNoLinkToAMissingCameraOrSensor)
+{
+    testing::TempFolder folder;
+    auto w = Workspace::create();
+    auto chunk = w->addChunk();
+    auto rgb = chunk->addSensor(), nir = chunk->addSensor();
+    nir->setMaster(rgb);
+    auto spare = chunk->addSensor(), spareSlave = chunk->addSensor();
+    spareSlave->setMaster(spare);
+    // Three rigs of a master and a slave camera; the second without sensors, so
+    // that reopening does not complete it again.
+    std::vector<std::shared_ptr<CameraBase>> masters, slaves;
+    for (int i = 0; i < 3; ++i) {
+        masters.push_back(chunk->addCamera());
+        slaves.push_back(chunk->addCamera());
+        slaves.back()->setMaster(masters.back());
+        if (i == 1) continue;
+        masters.back()->setSensor(rgb);
+        slaves.back()->setSensor(nir);
+    }
+    auto photo = std::make_shared<Photo>();
+    photo->setPath("/p/a.jpg");
+    chunk->frames().front()->camera(slaves[0]->key())->setPhoto(photo);
+
+    chunk->removeCameras({masters[0]->key()}, ProgressCallback()); // the master takes its slave along
+    EXPECT_FALSE(chunk->camera(slaves[0]->key()));
+    EXPECT_FALSE(chunk->frames().front()->camera(slaves[0]->key()));
+    chunk->removeCameras({slaves[1]->key()}, ProgressCallback()); // the master stays, without slaves
+    EXPECT_TRUE(masters[1]->slaveKeys().empty());
+    EXPECT_EQ(masters[1]->rigCameras(), (std::vector<std::shared_ptr<CameraBase>>{masters[1]}));
+    chunk->removeSensors({spare->key()}); // likewise the slave sensor
+    EXPECT_FALSE(chunk->sensor(spareSlave->key()));
+    EXPECT_EQ(chunk->sensorCount(0), 2u);
+
+    ASSERT_TRUE(w->saveAs(folder / "p.cvx", ProgressCallback()));
+    auto opened = Workspace::create();
+    ASSERT_TRUE(opened->open(folder / "p.cvx"));
+    const auto c = opened->loadedChunk(chunk->key());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(keysOf(c->cameras(0)), (std::vector<int>{masters[1]->key(), masters[2]->key(), slaves[2]->key()}));
+    EXPECT_TRUE(c->camera(masters[1]->key())->slaveKeys().empty());
+    EXPECT_EQ(c->camera(slaves[2]->key())->masterKey(), masters[2]->key());
+    EXPECT_EQ(c->sensor(nir->key())->masterKey(), rgb->key());
+    EXPECT_EQ(c->sensorCount(0), 2u);
 }
 
 TEST(Chunk, ActiveFrameFallsBackToTheFirstFrame)

@@ -6,6 +6,7 @@
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/marker_base.h"
+#include "document/null_object.h"
 #include "document/processing_settings.h"
 
 namespace omb {
@@ -55,6 +56,24 @@ void Camera::setVignetting(const Vignetting& vignetting)
         vignetting_ = vignetting;
     }
     setModified(true, 0x20000);
+}
+
+std::vector<std::shared_ptr<Camera>> Camera::rigCameras() const
+{
+    const auto owner = frame();
+    if (!owner) throw null_frame();
+    std::vector<std::shared_ptr<Camera>> rig;
+    if (const auto base = cameraBase())
+        for (const auto& member : base->rigCameras())
+            if (auto camera = owner->camera(member->key())) rig.push_back(std::move(camera));
+    return rig;
+}
+
+int Camera::planeIndex() const
+{
+    const auto base = cameraBase();
+    if (!base) throw null_sensor();
+    return base->planeIndex();
 }
 
 void Camera::copyFrom(const Camera& other)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "base/geom/matrix.h"
 #include "base/geom/vector.h"
@@ -62,6 +63,11 @@ public:
     void setVignetting(const Vignetting& vignetting);
     // Metadata, a copy of the photo and the vignetting of another frame's camera.
     void copyFrom(const Camera& other);
+    // This frame's cameras of the chunk-level camera's rig, in rig order.
+    // Fails with null_frame when the camera belongs to no frame.
+    std::vector<std::shared_ptr<Camera>> rigCameras() const;
+    // CameraBase::planeIndex of the chunk-level camera.
+    int planeIndex() const;
 
 protected:
     Camera(const std::shared_ptr<Frame>& frame, const std::shared_ptr<CameraBase>& base);

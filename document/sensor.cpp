@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "document/chunk.h"
+#include "document/marker_base.h"
 #include "document/xml/elements.h"
 
 namespace omb {
@@ -199,6 +200,34 @@ void Sensor::setAntenna(const AntennaOffset& antenna)
 {
     if (const auto m = master()) return m->set(&Data::antenna, antenna);
     set(&Data::antenna, antenna);
+}
+
+std::set<int> Sensor::fiducialKeys() const
+{
+    std::set<int> keys;
+    const auto owner = chunk();
+    if (!owner) return keys;
+    for (const auto& marker : owner->markers(0))
+        if (marker->type() == MarkerBase::Fiducial && marker->sensor().get() == this) keys.insert(marker->key());
+    return keys;
+}
+
+bool Sensor::hasDepth() const
+{
+    return parseBoolText(meta().get("has_depth"));
+}
+
+bool Sensor::hasIntensity() const
+{
+    return parseBoolText(meta().get("has_intensity"));
+}
+
+void Sensor::setHasDepth(bool hasDepth)
+{
+    MetaData data = meta();
+    if (hasDepth) data.set("has_depth", "true");
+    else data.remove("has_depth");
+    assignMeta(data);
 }
 
 bool Sensor::matches(int flags) const

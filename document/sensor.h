@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,14 @@ public:
     // The antenna offset of the rig, held by its master.
     AntennaOffset antenna() const;
     void setAntenna(const AntennaOffset& antenna);
+
+    // The keys of the chunk's fiducial marks placed on this sensor.
+    std::set<int> fiducialKeys() const;
+    // The "has_depth" and "has_intensity" metadata keys as booleans.
+    bool hasDepth() const;
+    bool hasIntensity() const;
+    // Sets "has_depth" to "true", or removes it.
+    void setHasDepth(bool hasDepth);
 
     // 0x1 master sensors, 0x2 slave sensors, 0x4 film sensors.
     bool matches(int flags) const;

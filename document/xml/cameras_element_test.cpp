@@ -3,8 +3,10 @@
 #include <cmath>
 #include <set>
 
+#include "base/io/io_test_support.h"
 #include "base/xml/xml_io.h"
 #include "document/camera_base.h"
+#include "document/group.h"
 #include "document/chunk.h"
 #include "document/marker_base.h"
 #include "document/sensor.h"
@@ -191,6 +193,65 @@ TEST(CamerasElement, RigFailuresAndOlderPlanes)
     EXPECT_EQ(plane->sensor(), chunk->sensor(1));
 }
 
+TEST(CamerasElement, ReadingIntoAChunkKeepsOnlyTheRigLinksTheDocumentNames)
+{
+    auto chunk = makeChunk();
+    auto a = chunk->addCamera(0, nullptr), b = chunk->addCamera(1, nullptr), c = chunk->addCamera(2, nullptr);
+    b->setMaster(a);
+    c->setMaster(a);
+    // Roles swapped: 1 now leads 0; 2 is on its own.
+    readBack(*parseXml("<chunk><cameras><camera id='0' master_id='1'/><camera id='1'/><camera id='2'/></cameras>"
+                       "</chunk>"),
+             chunk);
+    EXPECT_EQ(a->masterKey(), 1);
+    EXPECT_EQ(b->slaveKeys(), (std::set<int>{0}));
+    EXPECT_TRUE(c->isMaster());
+    EXPECT_TRUE(a->slaveKeys().empty());
+
+    // A rig whose master is no longer listed: the listed slave stays, on its own.
+    readBack(*parseXml("<chunk><cameras><camera id='0'/></cameras></chunk>"), chunk);
+    ASSERT_EQ(chunk->cameraCount(0), 1u);
+    EXPECT_TRUE(a->isMaster());
+
+    // An older document's planes join the camera that lists them, not the camera's earlier master.
+    auto d = chunk->addCamera(3, nullptr);
+    d->setMaster(a);
+    readBack(*parseXml("<chunk><cameras><camera id='0'/><camera id='3'><plane id='3'/><plane id='7'/></camera>"
+                       "</cameras></chunk>"),
+             chunk);
+    EXPECT_TRUE(d->isMaster());
+    EXPECT_EQ(d->slaveKeys(), (std::set<int>{7}));
+    EXPECT_EQ(chunk->camera(7)->masterKey(), 3);
+    EXPECT_TRUE(a->slaveKeys().empty());
+}
+
+TEST(CamerasElement, ListsGroupsAndReferencesToNothing)
+{
+    EXPECT_EQ(omb::test::messageOf([] { readBack(*parseXml("<chunk><cameras><camera id='1' component_id='3'/></cameras></chunk>")); }),
+              "Invalid camera.component_id: 3");
+    // A group type other than "folder" and "station" leaves the type as it was.
+    auto chunk = makeChunk();
+    chunk->addCameraGroup(2, nullptr)->setType(CameraGroup::Station);
+    readBack(*parseXml("<chunk><cameras><group id='2' type='Folder'/></cameras></chunk>"), chunk);
+    EXPECT_EQ(chunk->cameraGroup(2)->type(), CameraGroup::Station);
+    readBack(*parseXml("<chunk><cameras><group id='2' type='folder'/></cameras></chunk>"), chunk);
+    EXPECT_EQ(chunk->cameraGroup(2)->type(), CameraGroup::Folder);
+
+    // A chunk without cameras still writes its counters.
+    auto empty = makeChunk();
+    empty->setNextCameraKey(7);
+    const auto written = writtenCameras(empty);
+    const XmlElement* cameras = written->findChild("cameras");
+    ASSERT_NE(cameras, nullptr);
+    EXPECT_EQ(cameras->attribute("next_id", std::string()), "7");
+    EXPECT_EQ(readBack(*writtenCameras(empty))->nextCameraKey(), 7);
+
+    // A camera in a group that is none of the chunk's is refused.
+    auto other = makeChunk();
+    chunk->addCamera(0, nullptr)->setGroup(other->addCameraGroup(0, nullptr));
+    EXPECT_EQ(omb::test::messageOf([&] { writtenCameras(chunk); }), "Can't save camera");
+}
+
 TEST(CamerasElement, ChildrenAbsentOrUnreadableKeepOrSetAsTheyShould)
 {
     auto chunk = makeChunk();
@@ -285,6 +346,124 @@ TEST(MarkersElement, ReferencesRoundTripWithFiducialYNegatedInTheDocument)
 namespace omb {
 namespace {
 
+TEST(MarkersElement, AttributesTypesSensorsAndGroups)
+{
+    auto chunk = makeChunk();
+    auto sensor = chunk->addSensor(0, nullptr);
+    auto marker = chunk->addMarker(4, nullptr);
+    marker->setSensor(sensor);
+    marker->setType(MarkerBase::Fiducial);
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    const XmlElement* e = writeMarkers(context, *root, chunk)->findChild("marker");
+    std::vector<std::string> names;
+    for (const XmlAttribute& a : e->attributes()) names.push_back(a.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "sensor_id", "label", "type"})); // an empty label is written
+
+    struct Case {
+        const char* attributes;
+        int type;
+    };
+    for (const Case& c : {Case{"type='fiducial' internal='true'", MarkerBase::Fiducial},
+                          Case{"type='other' internal='true'", MarkerBase::Internal},
+                          Case{"internal='1'", MarkerBase::Internal}, Case{"", MarkerBase::Regular}}) {
+        auto other = makeChunk();
+        readMarkers(context, parseXml(std::string("<markers><marker id='1' ") + c.attributes + "/></markers>").get(),
+                    other);
+        EXPECT_EQ(other->marker(1)->type(), c.type) << c.attributes;
+    }
+    // Without "sensor_id" the marker loses its sensor; a sensor that is not there fails before anything is made.
+    readMarkers(context, parseXml("<markers><marker id='4'/></markers>").get(), chunk);
+    EXPECT_FALSE(marker->sensor());
+    EXPECT_EQ(omb::test::messageOf([&] {
+                  readMarkers(context, parseXml("<markers><marker id='9' sensor_id='7'/></markers>").get(), chunk);
+              }),
+              "Invalid marker.sensor_id: 7");
+    EXPECT_FALSE(chunk->marker(9));
+
+    // Groups without markers write nothing, and reading that keeps the groups.
+    auto groups = makeChunk();
+    groups->addMarkerGroup(0, nullptr);
+    auto r = XmlElement::create("chunk");
+    EXPECT_EQ(writeMarkers(context, *r, groups), nullptr);
+    readMarkers(context, r->findChild("markers"), groups);
+    EXPECT_EQ(groups->markerGroupKeys(0).size(), 1u);
+    // A marker in a group that is none of the chunk's is refused.
+    auto stray = makeChunk();
+    groups->addMarker(0, nullptr)->setGroup(stray->addMarkerGroup(0, nullptr));
+    EXPECT_EQ(omb::test::messageOf([&] { writeMarkers(context, *r, groups); }), "Can't save marker");
+}
+
+TEST(ScalebarsElement, EndpointsMetadataAndReference)
+{
+    auto chunk = makeChunk();
+    for (int k : {3, 4}) chunk->addMarker(k, nullptr);
+    for (int k : {1, 2}) chunk->addCamera(k, nullptr);
+    struct Case {
+        const char* endpoints;
+        const char* error; // or null
+        bool onMarkers;
+    };
+    for (const Case& c : {
+             Case{"<endpoint marker_id='3'/><endpoint marker_id='4'/><endpoint camera_id='1'/>", nullptr, true},
+             Case{"<endpoint marker_id='3'/><endpoint camera_id='1'/>", "Wrong scalebar endpoints", false},
+             Case{"<endpoint marker_id='3'/><endpoint marker_id='4'/><endpoint marker_id='3'/>"
+                  "<endpoint camera_id='1'/>",
+                  "Wrong scalebar endpoints", false},
+             Case{"<endpoint marker_id='3'/><endpoint marker_id='4'/><endpoint marker_id='3'/>"
+                  "<endpoint camera_id='1'/><endpoint camera_id='2'/>",
+                  nullptr, false},
+             Case{"<endpoint marker_id='3' camera_id='1'/><endpoint marker_id='4'/>", nullptr, true},
+         }) {
+        auto target = makeChunk();
+        target->copyFrom(*chunk);
+        DocumentWriteContext context;
+        const std::string xml = std::string("<scalebars><scalebar id='5'>") + c.endpoints + "</scalebar></scalebars>";
+        const std::string failure = omb::test::messageOf([&] { readScalebars(context, parseXml(xml).get(), target); });
+        if (c.error) {
+            EXPECT_EQ(failure, c.error) << c.endpoints;
+            continue;
+        }
+        ASSERT_EQ(failure, "<no exception>") << c.endpoints;
+        const auto bar = target->scalebar(5);
+        EXPECT_EQ(bar->marker1() != nullptr, c.onMarkers) << c.endpoints;
+        EXPECT_EQ(bar->camera1() != nullptr, !c.onMarkers) << c.endpoints;
+    }
+
+    // Written: the end points as children; read again without "meta" and "reference", both are cleared.
+    auto bar = chunk->addScalebar(5, chunk->marker(3), chunk->marker(4));
+    ScalebarReference r;
+    r.distance = 2;
+    r.distanceSet = true;
+    bar->setReference(r);
+    MetaData meta;
+    meta.set("k", "v");
+    bar->assignMeta(meta);
+    chunk->addScalebar(6, chunk->marker(3), nullptr); // an end point gone: not written
+    DocumentWriteContext context;
+    auto root = XmlElement::create("chunk");
+    const XmlElement* written = writeScalebars(context, *root, chunk);
+    ASSERT_EQ(written->findChildren("scalebar").size(), 1u);
+    const auto endpoints = written->findChild("scalebar")->findChildren("endpoint");
+    ASSERT_EQ(endpoints.size(), 2u);
+    EXPECT_EQ(endpoints[1]->attribute("marker_id", std::string()), "4");
+    EXPECT_EQ(written->findChild("scalebar")->attribute("label", std::string("absent")), "");
+    readScalebars(context, parseXml("<scalebars><scalebar id='5'><endpoint camera_id='1'/><endpoint camera_id='2'/>"
+                                    "</scalebar></scalebars>")
+                               .get(),
+                  chunk);
+    EXPECT_EQ(bar->marker1(), chunk->marker(3)); // an existing scalebar keeps its end points
+    EXPECT_FALSE(bar->reference().distanceSet);
+    EXPECT_TRUE(bar->reference().enabled);
+    EXPECT_EQ(bar->meta().size(), 0u);
+    EXPECT_FALSE(chunk->scalebar(6));
+
+    // Groups without scalebars write nothing.
+    auto groups = makeChunk();
+    groups->addScalebarGroup(0, nullptr);
+    EXPECT_EQ(writeScalebars(context, *root, groups), nullptr);
+}
+
 TEST(CameraTracksElement, SettingsAndKeyframesRoundTrip)
 {
     auto chunk = makeChunk();
@@ -312,6 +491,12 @@ TEST(CameraTracksElement, SettingsAndKeyframesRoundTrip)
     CameraTrack::Settings expected = s;
     expected.fieldOfView = 30; // not written when 0: the default stays
     EXPECT_EQ(other->cameraTrack(1)->settings(), expected);
+    EXPECT_EQ(e->attribute("label", std::string("absent")), ""); // an empty label is written
+
+    // Without "active_id" no track is active.
+    other->setActiveCameraTrack(1);
+    readCameraTracks(context, parseXml("<camera_tracks><camera_track id='1'/></camera_tracks>").get(), other);
+    EXPECT_EQ(other->activeCameraTrackKey(), -1);
 }
 
 TEST(ScalebarsElement, ReferenceDistanceRoundTrips)

@@ -39,6 +39,20 @@ std::set<int> missingKeys(const std::set<int>& present, const std::set<int>& rea
     return missing;
 }
 
+// The element written for an object's group, or the list element for an
+// object without a group; an object whose group is none of the chunk's
+// groups fails with the message.
+using GroupElements = std::map<const Object*, XmlElement*>;
+
+XmlElement* groupContainer(XmlElement& list, const GroupElements& written, const std::shared_ptr<Object>& group,
+                           const char* message)
+{
+    if (!group) return &list;
+    const auto it = written.find(group.get());
+    if (it == written.end()) throw std::runtime_error(message);
+    return it->second;
+}
+
 std::string keyList(const std::set<int>& keys)
 {
     std::string out;
@@ -481,7 +495,7 @@ void writeCameraChildren(const DocumentWriteContext& context, XmlElement& e, con
             const int32_t own = sensor->photoParams() & ~sensor->fixedParams();
             if (own != 0 && camera.hasOwnCalibration()) {
                 Calibration c = camera.calibration();
-                c.copyParams(Calibration(c.type, c.width, c.height), ~own);
+                c.copyParams(Calibration(), ~own);
                 writeCalibration(&e, c, context.documentVersion);
             }
         }
@@ -594,6 +608,9 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
     }
     context.cameraKeys.clear();
     context.cameraGroupKeys.clear();
+    // The document names every rig link again: links left from before would
+    // survive its reading or block a rig whose master and slave swapped roles.
+    for (const auto& camera : chunk->cameras(0x10)) camera->setMaster(nullptr);
     const int nextId = intAttribute(*element, "next_id", -1);
     if (nextId != -1) chunk->setNextCameraKey(nextId);
     const int nextGroup = intAttribute(*element, "next_group_id", -1);
@@ -610,25 +627,31 @@ void readCameras(DocumentWriteContext& context, const XmlElement* element, const
             if (!group) group = chunk->addCameraGroup(id, nullptr);
             if (!group) throw std::runtime_error("Can't load camera group");
             group->setLabel(container->attribute("label", std::string()));
-            group->setType(container->attribute("type", std::string()) == "station" ? CameraGroup::Station
-                                                                                    : CameraGroup::Folder);
+            const std::string type = container->attribute("type", std::string());
+            if (type == "folder") group->setType(CameraGroup::Folder);
+            else if (type == "station") group->setType(CameraGroup::Station);
             context.cameraGroupKeys.insert(id);
         }
         for (const XmlElement* e : container->findChildren("camera")) {
             const int id = requiredId(*e, "Missing camera id");
+            const int sensorId = intAttribute(*e, "sensor_id", -1);
+            std::shared_ptr<Sensor> sensor;
+            if (sensorId >= 0) {
+                sensor = chunk->sensor(sensorId);
+                if (!sensor) throw std::runtime_error("Invalid camera.sensor_id: " + std::to_string(sensorId));
+            }
+            const int componentId = intAttribute(*e, "component_id", -1);
+            std::shared_ptr<Component> component;
+            if (componentId >= 0) {
+                component = chunk->component(componentId);
+                if (!component) throw std::runtime_error("Invalid camera.component_id: " + std::to_string(componentId));
+            }
             auto camera = chunk->camera(id);
             if (!camera) camera = chunk->addCamera(id, nullptr);
             if (!camera) throw std::runtime_error("Can't load camera");
-            const int sensorId = intAttribute(*e, "sensor_id", -1);
-            if (sensorId >= 0) {
-                const auto sensor = chunk->sensor(sensorId);
-                if (!sensor) throw std::runtime_error("Invalid camera.sensor_id: " + std::to_string(sensorId));
-                camera->setSensor(sensor);
-            } else {
-                camera->setSensor(nullptr);
-            }
-            const int componentId = intAttribute(*e, "component_id", -1);
-            camera->setComponent(componentId >= 0 ? chunk->component(componentId) : nullptr);
+            SignalsBlockedScope quiet(*camera);
+            camera->setSensor(sensor);
+            camera->setComponent(component);
             const int cloudId = intAttribute(*e, "dense_cloud_id", -1);
             if (cloudId >= 0) context.pendingCameraLinks[id] = {22, cloudId};
             camera->setLabel(e->attribute("label", std::string()));
@@ -661,7 +684,6 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
     if (!chunk || !context.includes(DocumentSection::Cameras)) return nullptr;
     const auto cameras = chunk->cameras(0);
     const auto groups = chunk->cameraGroups(0);
-    if (cameras.empty() && groups.empty()) return nullptr;
     XmlElement* element = parent.addChild("cameras");
     element->setAttribute("next_id", std::to_string(chunk->nextCameraKey()));
     element->setAttribute("next_group_id", std::to_string(chunk->nextCameraGroupKey()));
@@ -674,7 +696,8 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
         if (const auto s = camera.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
         if (const auto c = camera.component()) e->setAttribute("component_id", std::to_string(c->key()));
         if (!camera.isMaster()) e->setAttribute("master_id", std::to_string(camera.masterKey()));
-        if (const auto a = camera.scanAsset()) e->setAttribute("dense_cloud_id", std::to_string(a->key()));
+        if (const auto a = camera.scanAsset(); a && a->assetType() == 22)
+            e->setAttribute("dense_cloud_id", std::to_string(a->key()));
         if (!camera.label().empty()) e->setAttribute("label", camera.label());
         if (!camera.enabled()) e->setAttribute("enabled", std::string("false"));
         if (camera.type() == CameraBase::Keyframe) e->setAttribute("type", std::string("keyframe"));
@@ -690,16 +713,17 @@ XmlElement* writeCameras(DocumentWriteContext& context, XmlElement& parent, cons
         }
         writeCameraChildren(context, *e, camera);
     };
+    GroupElements groupElements;
     for (const auto& group : groups) {
         XmlElement* g = element->addChild("group");
         g->setAttribute("id", std::to_string(group->key()));
         g->setAttribute("label", group->label());
-        g->setAttribute("type", std::string(group->type() == CameraGroup::Station ? "station" : "folder"));
-        for (const auto& camera : cameras)
-            if (camera->group() == group) writeCamera(*g, *camera);
+        if (group->type() == CameraGroup::Folder) g->setAttribute("type", std::string("folder"));
+        else if (group->type() == CameraGroup::Station) g->setAttribute("type", std::string("station"));
+        groupElements[group.get()] = g;
     }
     for (const auto& camera : cameras)
-        if (!camera->group()) writeCamera(*element, *camera);
+        writeCamera(*groupContainer(*element, groupElements, camera->group(), "Can't save camera"), *camera);
     return element;
 }
 
@@ -732,20 +756,23 @@ void readMarkers(DocumentWriteContext& context, const XmlElement* element, const
         }
         for (const XmlElement* e : container->findChildren("marker")) {
             const int id = requiredId(*e, "Missing marker id");
+            const int sensorId = intAttribute(*e, "sensor_id", -1);
+            std::shared_ptr<Sensor> sensor;
+            if (sensorId >= 0) {
+                sensor = chunk->sensor(sensorId);
+                if (!sensor) throw std::runtime_error("Invalid marker.sensor_id: " + std::to_string(sensorId));
+            }
             auto marker = chunk->marker(id);
             if (!marker) marker = chunk->addMarker(id, nullptr);
             if (!marker) throw std::runtime_error("Can't load marker");
+            SignalsBlockedScope quiet(*marker);
+            marker->setSensor(sensor);
             marker->setLabel(e->attribute("label", std::string()));
             marker->setEnabled(boolAttribute(*e, "enabled", true));
             const std::string type = e->attribute("type", std::string());
-            marker->setType(type == "fiducial" ? MarkerBase::Fiducial : type == "internal" ? MarkerBase::Internal
-                                                                                            : MarkerBase::Regular);
-            const int sensorId = intAttribute(*e, "sensor_id", -1);
-            if (sensorId >= 0) {
-                const auto sensor = chunk->sensor(sensorId);
-                if (!sensor) throw std::runtime_error("Invalid marker.sensor_id: " + std::to_string(sensorId));
-                marker->setSensor(sensor);
-            }
+            marker->setType(type == "fiducial"                                            ? MarkerBase::Fiducial
+                            : type == "internal" || boolAttribute(*e, "internal", false) ? MarkerBase::Internal
+                                                                                          : MarkerBase::Regular);
             for (const XmlElement* child : e->children()) {
                 if (child->name() == "meta") marker->assignMeta(readMetaData(child));
                 else if (child->name() == "reference")
@@ -765,32 +792,31 @@ XmlElement* writeMarkers(DocumentWriteContext& context, XmlElement& parent, cons
 {
     if (!chunk || !context.includes(DocumentSection::Markers)) return nullptr;
     const auto markers = chunk->markers(0);
-    const auto groups = chunk->markerGroups(0);
-    if (markers.empty() && groups.empty()) return nullptr;
+    if (markers.empty()) return nullptr;
     XmlElement* element = parent.addChild("markers");
     element->setAttribute("next_id", std::to_string(chunk->nextMarkerKey()));
     element->setAttribute("next_group_id", std::to_string(chunk->nextMarkerGroupKey()));
     auto writeMarker = [&](XmlElement& container, const MarkerBase& marker) {
         XmlElement* e = container.addChild("marker");
         e->setAttribute("id", std::to_string(marker.key()));
-        if (!marker.label().empty()) e->setAttribute("label", marker.label());
+        if (const auto s = marker.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
+        e->setAttribute("label", marker.label());
         if (!marker.enabled()) e->setAttribute("enabled", std::string("false"));
         if (marker.type() == MarkerBase::Fiducial) e->setAttribute("type", std::string("fiducial"));
         if (marker.type() == MarkerBase::Internal) e->setAttribute("type", std::string("internal"));
-        if (const auto s = marker.sensor()) e->setAttribute("sensor_id", std::to_string(s->key()));
         writeMetaData(e, marker.meta());
         if (const MarkerReference r = marker.reference(); r.locationSet)
             writeMarkerReference(*e, documentFormOf(r, marker.type()));
     };
-    for (const auto& group : groups) {
+    GroupElements groupElements;
+    for (const auto& group : chunk->markerGroups(0)) {
         XmlElement* g = element->addChild("group");
         g->setAttribute("id", std::to_string(group->key()));
         g->setAttribute("label", group->label());
-        for (const auto& marker : markers)
-            if (marker->group() == group) writeMarker(*g, *marker);
+        groupElements[group.get()] = g;
     }
     for (const auto& marker : markers)
-        if (!marker->group()) writeMarker(*element, *marker);
+        writeMarker(*groupContainer(*element, groupElements, marker->group(), "Can't save marker"), *marker);
     return element;
 }
 
@@ -823,29 +849,34 @@ void readScalebars(DocumentWriteContext& context, const XmlElement* element, con
         }
         for (const XmlElement* e : container->findChildren("scalebar")) {
             const int id = requiredId(*e, "Missing scalebar id");
-            std::shared_ptr<ScalebarBase> scalebar = chunk->scalebar(id);
-            const int m1 = intAttribute(*e, "marker1_id", -1), m2 = intAttribute(*e, "marker2_id", -1);
-            const int c1 = intAttribute(*e, "camera1_id", -1), c2 = intAttribute(*e, "camera2_id", -1);
-            if (m1 >= 0 || m2 >= 0) {
-                const auto a = chunk->marker(m1), b = chunk->marker(m2);
-                if (!a) throw std::runtime_error("Invalid scalebar.marker1_id: " + std::to_string(m1));
-                if (!b) throw std::runtime_error("Invalid scalebar.marker2_id: " + std::to_string(m2));
-                if (!scalebar) scalebar = chunk->addScalebar(id, a, b);
-                else scalebar->setMarkers(a, b);
-            } else {
-                const auto a = chunk->camera(c1), b = chunk->camera(c2);
-                if (!a) throw std::runtime_error("Invalid scalebar.camera1_id: " + std::to_string(c1));
-                if (!b) throw std::runtime_error("Invalid scalebar.camera2_id: " + std::to_string(c2));
-                if (!scalebar) scalebar = chunk->addScalebar(id, a, b);
-                else scalebar->setCameras(a, b);
+            std::vector<int> markerIds, cameraIds;
+            MetaData meta;
+            ScalebarReference reference;
+            for (const XmlElement* child : e->children()) {
+                if (child->name() == "endpoint") {
+                    if (const int m = intAttribute(*child, "marker_id", -1); m >= 0) markerIds.push_back(m);
+                    if (const int c = intAttribute(*child, "camera_id", -1); c >= 0) cameraIds.push_back(c);
+                } else if (child->name() == "meta") {
+                    meta = readMetaData(child);
+                } else if (child->name() == "reference") {
+                    reference = readScalebarReference(*child);
+                }
             }
+            const bool onMarkers = markerIds.size() == 2;
+            if (!onMarkers && cameraIds.size() != 2) throw std::runtime_error("Wrong scalebar endpoints");
+            // A scalebar already there keeps its end points; an id that names
+            // nothing leaves its end point empty.
+            std::shared_ptr<ScalebarBase> scalebar = chunk->scalebar(id);
+            if (!scalebar && onMarkers)
+                scalebar = chunk->addScalebar(id, chunk->marker(markerIds[0]), chunk->marker(markerIds[1]));
+            else if (!scalebar)
+                scalebar = chunk->addScalebar(id, chunk->camera(cameraIds[0]), chunk->camera(cameraIds[1]));
             if (!scalebar) throw std::runtime_error("Can't load scalebar");
+            SignalsBlockedScope quiet(*scalebar);
             scalebar->setLabel(e->attribute("label", std::string()));
             scalebar->setEnabled(boolAttribute(*e, "enabled", true));
-            for (const XmlElement* child : e->children()) {
-                if (child->name() == "meta") scalebar->assignMeta(readMetaData(child));
-                else if (child->name() == "reference") scalebar->setReference(readScalebarReference(*child));
-            }
+            scalebar->assignMeta(meta);
+            scalebar->setReference(reference);
             scalebar->setGroup(group);
             context.scalebarKeys.insert(id);
         }
@@ -860,35 +891,35 @@ XmlElement* writeScalebars(DocumentWriteContext& context, XmlElement& parent, co
 {
     if (!chunk || !context.includes(DocumentSection::Scalebars)) return nullptr;
     const auto scalebars = chunk->scalebars(0);
-    const auto groups = chunk->scalebarGroups(0);
-    if (scalebars.empty() && groups.empty()) return nullptr;
+    if (scalebars.empty()) return nullptr;
     XmlElement* element = parent.addChild("scalebars");
     element->setAttribute("next_id", std::to_string(chunk->nextScalebarKey()));
     element->setAttribute("next_group_id", std::to_string(chunk->nextScalebarGroupKey()));
-    auto writeScalebar = [&](XmlElement& container, const ScalebarBase& s) {
-        XmlElement* e = container.addChild("scalebar");
-        e->setAttribute("id", std::to_string(s.key()));
-        if (s.marker1() && s.marker2()) {
-            e->setAttribute("marker1_id", std::to_string(s.marker1()->key()));
-            e->setAttribute("marker2_id", std::to_string(s.marker2()->key()));
-        } else if (s.camera1() && s.camera2()) {
-            e->setAttribute("camera1_id", std::to_string(s.camera1()->key()));
-            e->setAttribute("camera2_id", std::to_string(s.camera2()->key()));
-        }
-        if (!s.label().empty()) e->setAttribute("label", s.label());
-        if (!s.enabled()) e->setAttribute("enabled", std::string("false"));
-        writeMetaData(e, s.meta());
-        if (const ScalebarReference r = s.reference(); r.distanceSet) writeScalebarReference(*e, r);
-    };
-    for (const auto& group : groups) {
+    GroupElements groupElements;
+    for (const auto& group : chunk->scalebarGroups(0)) {
         XmlElement* g = element->addChild("group");
         g->setAttribute("id", std::to_string(group->key()));
         g->setAttribute("label", group->label());
-        for (const auto& s : scalebars)
-            if (s->group() == group) writeScalebar(*g, *s);
+        groupElements[group.get()] = g;
     }
-    for (const auto& s : scalebars)
-        if (!s->group()) writeScalebar(*element, *s);
+    for (const auto& s : scalebars) {
+        const auto camera1 = s->camera1(), camera2 = s->camera2();
+        const auto marker1 = s->marker1(), marker2 = s->marker2();
+        if ((!camera1 && !marker1) || (!camera2 && !marker2)) continue; // an end point is gone
+        XmlElement* e = groupContainer(*element, groupElements, s->group(), "Can't save scalebar")->addChild("scalebar");
+        e->setAttribute("id", std::to_string(s->key()));
+        e->setAttribute("label", s->label());
+        if (!s->enabled()) e->setAttribute("enabled", std::string("false"));
+        auto endpoint = [e](const char* name, const auto& object) {
+            if (object) e->addChild("endpoint")->setAttribute(name, std::to_string(object->key()));
+        };
+        endpoint("camera_id", camera1);
+        endpoint("marker_id", marker1);
+        endpoint("camera_id", camera2);
+        endpoint("marker_id", marker2);
+        writeMetaData(e, s->meta());
+        if (const ScalebarReference r = s->reference(); r.distanceSet) writeScalebarReference(*e, r);
+    }
     return element;
 }
 
@@ -927,8 +958,7 @@ void readCameraTracks(DocumentWriteContext& context, const XmlElement* element, 
             track->setSettings(settings);
             read.insert(id);
         }
-        const int activeId = intAttribute(*element, "active_id", -1);
-        if (activeId >= 0) chunk->setActiveCameraTrack(activeId);
+        chunk->setActiveCameraTrack(intAttribute(*element, "active_id", -1));
     }
     std::set<int> present;
     for (int k : chunk->cameraTrackKeysInOrder()) present.insert(k);
@@ -948,7 +978,7 @@ XmlElement* writeCameraTracks(DocumentWriteContext& context, XmlElement& parent,
     for (const auto& track : tracks) {
         XmlElement* e = element->addChild("camera_track");
         e->setAttribute("id", std::to_string(track->key()));
-        if (!track->label().empty()) e->setAttribute("label", track->label());
+        e->setAttribute("label", track->label());
         const CameraTrack::Settings settings = track->settings();
         e->addChild("duration", Variant(formatDouble17(settings.duration)));
         if (settings.fieldOfView != 0) e->addChild("field_of_view", Variant(formatDouble17(settings.fieldOfView)));

@@ -67,12 +67,7 @@ void readCameraFiducials(const XmlElement& element, Frame& frame, const Camera& 
     const auto base = camera.cameraBase();
     const auto sensor = base ? base->sensor() : nullptr;
     if (!sensor) throw std::runtime_error("Null sensor");
-    const auto chunk = frame.chunk();
-    std::set<int> fiducialKeys;
-    if (chunk)
-        for (const auto& marker : chunk->markers(0))
-            if (marker->sensor() == sensor) fiducialKeys.insert(marker->key());
-    const auto markers = frame.markersByKeys(fiducialKeys);
+    const auto markers = frame.markersByKeys(sensor->fiducialKeys());
     for (const XmlElement* fiducial : element.findChildren("fiducial")) {
         const int id = intAttribute(*fiducial, "fiducial_id", -1);
         if (id < 0 || static_cast<size_t>(id) >= markers.size()) continue;
@@ -137,20 +132,35 @@ XmlElement* writeFrameCameras(DocumentWriteContext& context, XmlElement& parent,
     const auto cameras = frame->cameras(0);
     if (cameras.empty()) return nullptr;
     const bool relative = !absolutePhotoPaths(*frame);
+    // Older documents hold a rig as its master's camera with one "plane" per
+    // rig camera.
+    const bool older = context.documentVersion < DocumentVersion{1, 4, 0};
     XmlElement* element = parent.addChild("cameras");
     for (const auto& camera : cameras) {
+        const auto base = camera->cameraBase();
+        if (older && base && !base->isMaster()) continue;
         XmlElement* c = element->addChild("camera");
         c->setAttribute("camera_id", std::to_string(camera->key()));
-        if (const auto photo = camera->photo()) {
-            XmlElement* p = c->addChild("photo");
-            std::string path = photo->path();
-            if (relative && !path.empty()) path = forwardSlashes(makeRelativePath(path, framePath, false));
-            p->setAttribute("path", path);
-            if (photo->layer() != 0) p->setAttribute("layer", std::to_string(photo->layer()));
-            writeMetaData(p, photo->meta());
+        std::vector<std::shared_ptr<Camera>> rig;
+        if (older) rig = camera->rigCameras();
+        if (rig.empty()) rig = {camera};
+        const bool planes = rig.size() >= 2;
+        for (size_t i = 0; i < rig.size(); ++i) {
+            auto withPlane = [&](XmlElement* e) {
+                if (e && planes) e->setAttribute("plane", std::to_string(i));
+            };
+            if (const auto photo = rig[i]->photo()) {
+                XmlElement* p = c->addChild("photo");
+                withPlane(p);
+                std::string path = photo->path();
+                if (relative && !path.empty()) path = forwardSlashes(makeRelativePath(path, framePath, false));
+                p->setAttribute("path", path);
+                if (photo->layer() != 0) p->setAttribute("layer", std::to_string(photo->layer()));
+                writeMetaData(p, photo->meta());
+            }
+            withPlane(writeVignetting(c, rig[i]->vignetting()));
+            withPlane(writeMetaData(c, rig[i]->meta()));
         }
-        writeVignetting(c, camera->vignetting());
-        writeMetaData(c, camera->meta());
     }
     return element;
 }

@@ -5,6 +5,7 @@
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/frame_objects.h"
+#include "document/marker_base.h"
 #include "document/sensor.h"
 #include "document/workspace/workspace.h"
 #include "document/xml/chunk_element.h"
@@ -103,6 +104,83 @@ TEST(FrameCamerasElement, AbsolutePathsAndEmptyFrames)
     }
 }
 
+// A chunk with a rig of three cameras (10 the master, 11 and 12 its slaves)
+// on a rig of three sensors, and camera 3 alone.
+struct RigFixture {
+    std::shared_ptr<Chunk> chunk = makeChunk();
+    std::shared_ptr<Frame> frame;
+    RigFixture()
+    {
+        frame = chunk->addFrame();
+        chunk->addCamera(3, nullptr);
+        const auto master = chunk->addSensor(0, nullptr);
+        const auto master10 = chunk->addCamera(10, nullptr);
+        master10->setSensor(master);
+        for (int i = 1; i <= 2; ++i) {
+            const auto sensor = chunk->addSensor(i, nullptr);
+            sensor->setMaster(master);
+            const auto slave = chunk->addCamera(10 + i, nullptr);
+            slave->setSensor(sensor);
+            slave->setMaster(master10);
+        }
+    }
+};
+
+TEST(FrameCamerasElement, OlderDocumentsHoldARigAsPlanesOfItsMaster)
+{
+    RigFixture f;
+    for (int key : {3, 10, 11, 12}) {
+        auto photo = std::make_shared<Photo>();
+        photo->setPath("/p/images/" + std::to_string(key) + ".jpg");
+        f.frame->camera(key)->setPhoto(photo);
+    }
+    Vignetting v;
+    v.bands.push_back({});
+    v.bands[0][1] = 0.5;
+    f.frame->camera(11)->setVignetting(v);
+    MetaData meta;
+    meta.set("note", "twelve");
+    f.frame->camera(12)->assignMeta(meta);
+
+    DocumentWriteContext older;
+    older.documentVersion = {1, 3, 0};
+    auto root = XmlElement::create("frame");
+    writeFrameCameras(older, *root, f.frame, kFramePath);
+    const auto doc = parseXml(writeXml(*root));
+    const auto cameras = doc->findChild("cameras")->findChildren("camera");
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0]->attribute("camera_id", std::string()), "3");
+    EXPECT_FALSE(cameras[0]->findChild("photo")->hasAttribute("plane")); // a camera alone has no planes
+    EXPECT_EQ(cameras[1]->attribute("camera_id", std::string()), "10");
+    const auto photos = cameras[1]->findChildren("photo");
+    ASSERT_EQ(photos.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(photos[i]->attribute("plane", std::string()), std::to_string(i));
+        EXPECT_EQ(photos[i]->attribute("path", std::string()), "../../../images/1" + std::to_string(i) + ".jpg");
+    }
+    EXPECT_EQ(cameras[1]->findChild("vignetting")->attribute("plane", std::string()), "1");
+    EXPECT_EQ(cameras[1]->findChild("meta")->attribute("plane", std::string()), "2");
+
+    RigFixture g;
+    readFrameCameras(older, doc->findChild("cameras"), g.frame, kFramePath);
+    for (int key : {3, 10, 11, 12}) {
+        ASSERT_TRUE(g.frame->camera(key)->photo()) << key;
+        EXPECT_EQ(g.frame->camera(key)->photo()->path(), f.frame->camera(key)->photo()->path());
+    }
+    EXPECT_EQ(g.frame->camera(11)->vignetting(), v);
+    EXPECT_TRUE(g.frame->camera(10)->vignetting().bands.empty());
+    EXPECT_EQ(g.frame->camera(12)->meta().get("note"), "twelve");
+    EXPECT_EQ(g.frame->camera(10)->meta().size(), 0u);
+
+    // From 1.4.0 on every camera has its own element and no planes.
+    DocumentWriteContext newer;
+    auto current = XmlElement::create("frame");
+    const XmlElement* written = writeFrameCameras(newer, *current, f.frame, kFramePath);
+    EXPECT_EQ(written->findChildren("camera").size(), 4u);
+    for (const XmlElement* c : written->findChildren("camera"))
+        for (const XmlElement* child : c->children()) EXPECT_FALSE(child->hasAttribute("plane"));
+}
+
 TEST(FrameCamerasElement, ReferencesToNothingFail)
 {
     struct Case {
@@ -153,6 +231,69 @@ TEST(FrameMarkersElement, PositionCovarianceRoundTrips)
     other->addMarker(3, nullptr);
     readFrame(context, doc.get(), otherFrame, "");
     EXPECT_EQ(otherFrame->marker(2)->positionCovariance(), c);
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+TEST(FrameMarkersElement, OlderDocumentsNameRigCamerasByMasterAndPlane)
+{
+    RigFixture f;
+    f.chunk->addMarker(1, nullptr);
+    MarkerProjection p;
+    p.x = 1.5f;
+    p.valid = true;
+    for (int key : {3, 10, 12}) f.frame->marker(1)->setProjection({Camera::kTypeIndex, key}, p);
+    f.frame->marker(1)->setProjection({Camera::kTypeIndex, 99}, p); // no such camera: dropped
+    f.frame->marker(1)->setProjection({22, 2}, p);
+
+    for (const bool older : {true, false}) {
+        DocumentWriteContext context;
+        if (older) context.documentVersion = {1, 3, 0};
+        auto root = XmlElement::create("frame");
+        writeFrame(context, root.get(), f.frame, "");
+        const auto doc = parseXml(writeXml(*root));
+        const auto locations = doc->findChild("markers")->findChild("marker")->findChildren("location");
+        ASSERT_EQ(locations.size(), 4u);
+        EXPECT_EQ(locations[2]->attribute("camera_id", std::string()), older ? "10" : "12");
+        EXPECT_EQ(locations[2]->attribute("plane", std::string("none")), older ? "2" : "none");
+        EXPECT_EQ(locations[0]->attribute("camera_id", std::string()), "3"); // no sensor: no plane
+        EXPECT_FALSE(locations[0]->hasAttribute("plane"));
+        EXPECT_EQ(locations[3]->attribute("dense_cloud_id", std::string()), "2");
+
+        RigFixture g;
+        g.chunk->addMarker(1, nullptr);
+        readFrame(context, doc.get(), g.frame, "");
+        EXPECT_EQ(g.frame->marker(1)->projectionKeys(), (std::set<MarkerProjectionKey>{{6, 3}, {6, 10}, {6, 12}, {22, 2}}))
+            << older;
+    }
+}
+
+TEST(FrameCamerasElement, FiducialsGoToTheFiducialMarksOfTheSensor)
+{
+    RigFixture f;
+    const auto sensor = f.chunk->sensor(0);
+    f.chunk->addMarker(1, nullptr)->setSensor(sensor); // not a fiducial mark
+    for (int key : {2, 3}) {
+        const auto mark = f.chunk->addMarker(key, nullptr);
+        mark->setType(MarkerBase::Fiducial);
+        mark->setSensor(sensor);
+    }
+    EXPECT_EQ(sensor->fiducialKeys(), (std::set<int>{2, 3}));
+    DocumentWriteContext context;
+    readFrameCameras(context,
+                     parseXml("<cameras><camera camera_id='10'><fiducials><fiducial fiducial_id='1' x='4' y='5'/>"
+                              "<fiducial fiducial_id='2' x='6' y='7'/></fiducials></camera></cameras>")
+                         .get(),
+                     f.frame, kFramePath);
+    EXPECT_FALSE(f.frame->marker(2)->hasProjection({6, 10}));
+    ASSERT_TRUE(f.frame->marker(3)->hasProjection({6, 10}));
+    EXPECT_EQ(f.frame->marker(3)->projection({6, 10}).y, 5.0f);
+    EXPECT_TRUE(f.frame->marker(3)->projection({6, 10}).pinned);
+    EXPECT_FALSE(f.frame->marker(1)->hasProjection({6, 10}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "base/fs/relative_path.h"
 #include "document/asset.h"
+#include "document/camera_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/frame_objects.h"
@@ -70,8 +71,10 @@ void readFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& f
                 if (cloudId < 0) throw std::runtime_error("Missing camera id");
                 key = {22, cloudId};
             } else {
-                if (!frame->camera(cameraId)) throw std::runtime_error("Invalid camera id");
-                key = {6, cameraId};
+                // Older documents name a rig camera by its master and its plane.
+                const auto camera = planeCamera(*frame, cameraId, intAttribute(*l, "plane", -1));
+                if (!camera) throw std::runtime_error("Invalid camera id");
+                key = {6, camera->key()};
             }
             marker->setProjection(key, readMarkerProjection(*l));
         }
@@ -83,18 +86,35 @@ void readFrameMarkers(const XmlElement& element, const std::shared_ptr<Frame>& f
     }
 }
 
-void writeFrameMarkers(XmlElement& parent, const std::shared_ptr<Frame>& frame)
+void writeFrameMarkers(const DocumentWriteContext& context, XmlElement& parent, const std::shared_ptr<Frame>& frame)
 {
     const auto markers = frame->markers(0);
     if (markers.empty()) return;
+    // Older documents name a rig camera by its master and its plane.
+    const auto chunk = frame->chunk();
+    const bool legacy = context.documentVersion < DocumentVersion{1, 4, 0} && chunk && chunk->cameraCount(0x10) > 0;
     XmlElement* element = parent.addChild("markers");
     for (const auto& marker : markers) {
         XmlElement* m = element->addChild("marker");
         m->setAttribute("marker_id", std::to_string(marker->key()));
         for (const auto& key : marker->projectionKeys()) {
             const MarkerProjection p = marker->projection(key);
-            XmlElement* l = m->addChild("location");
-            l->setAttribute(key.first == 6 ? "camera_id" : "dense_cloud_id", std::to_string(key.second));
+            XmlElement* l = nullptr;
+            if (key.first == Camera::kTypeIndex) {
+                const auto camera = frame->camera(key.second);
+                if (!camera) continue; // the camera is gone
+                l = m->addChild("location");
+                // A camera without a sensor has no plane: it is named by its own key.
+                auto base = legacy ? camera->cameraBase() : nullptr;
+                if (base && !base->sensor()) base = nullptr;
+                l->setAttribute("camera_id", std::to_string(base && base->hasMaster() ? base->masterKey() : key.second));
+                if (base) l->setAttribute("plane", std::to_string(camera->planeIndex()));
+            } else if (key.first == 22) {
+                l = m->addChild("location");
+                l->setAttribute("dense_cloud_id", std::to_string(key.second));
+            } else {
+                continue;
+            }
             l->setAttribute("pinned", std::string(boolText(p.pinned)));
             if (p.valid) {
                 l->setAttribute("x", formatFloat9(p.x));
@@ -195,7 +215,7 @@ bool writeFrame(DocumentWriteContext& context, XmlElement* element, const std::s
         for (const auto& key : marker->projectionKeys()) timed = timed || marker->projection(key).time != 0;
     if (timed) context.requireVersion({2, 3, 0});
     writeFrameCameras(context, *element, frame, basePath);
-    if (context.includes(DocumentSection::Markers)) writeFrameMarkers(*element, frame);
+    if (context.includes(DocumentSection::Markers)) writeFrameMarkers(context, *element, frame);
     auto relative = [&](const std::string& path) { return makeRelativePath(path, basePath, false); };
     for (const AssetPathKind& k : kAssetPaths) {
         if (k.section == DocumentSection::Contours || !context.includes(k.section)) continue;

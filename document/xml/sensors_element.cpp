@@ -186,12 +186,7 @@ void readSensorBody(DocumentWriteContext& context, const XmlElement& e, Sensor& 
             else if (key == "normalize_sensitivity") sensor.setNormalizeSensitivity(parseBoolText(text));
             else if (key == "normalize_to_float") sensor.setNormalizeToFloat(parseBoolText(text));
             else if (key == "layer_index") sensor.setLayerIndex(parseIntText(text, 0));
-            else if (key == "has_depth") {
-                MetaData meta = sensor.meta();
-                if (parseBoolText(text)) meta.set("has_depth", "true");
-                else meta.remove("has_depth");
-                sensor.assignMeta(meta);
-            }
+            else if (key == "has_depth") sensor.setHasDepth(parseBoolText(text));
         } else if (name == "calibration") {
             const std::string cls = child->attribute("class", std::string("initial"));
             if (cls == "initial") sensor.setInitialCalibration(readCalibration(child));
@@ -387,6 +382,9 @@ void readSensors(DocumentWriteContext& context, const XmlElement* element, const
         return;
     }
     context.sensorKeys.clear();
+    // The document names every rig link again: links left from before would
+    // survive its reading or block a rig whose master and slave swapped roles.
+    for (const auto& sensor : chunk->sensors(0x2)) sensor->setMaster(nullptr);
     const std::vector<const XmlElement*> sensors = element->findChildren("sensor");
     int nextId = intAttribute(*element, "next_id", -1);
     if (nextId == -1) {

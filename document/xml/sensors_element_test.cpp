@@ -231,6 +231,19 @@ TEST(SensorsElement, RigFailures)
     }
     // A master named later in the document is linked.
     EXPECT_EQ(readInto("<sensors><sensor id='3' master_id='5'/><sensor id='5'/></sensors>")->sensor(3)->masterKey(), 5);
+
+    // Read into a chunk whose rig had the roles the other way round, the
+    // document's links replace the chunk's.
+    auto chunk = makeChunk();
+    chunk->addSensor(0, nullptr);
+    chunk->addSensor(1, nullptr)->setMaster(chunk->sensor(0));
+    chunk->addSensor(2, nullptr)->setMaster(chunk->sensor(0));
+    readInto("<sensors><sensor id='0' master_id='1'/><sensor id='1'/><sensor id='2'><rotation/></sensor></sensors>",
+             chunk);
+    EXPECT_EQ(chunk->sensor(0)->masterKey(), 1);
+    EXPECT_TRUE(chunk->sensor(1)->isMaster());
+    EXPECT_TRUE(chunk->sensor(2)->isMaster());
+    EXPECT_TRUE(chunk->sensor(2)->rotationFixed()); // read as the master it now is
 }
 
 TEST(SensorsElement, AntennaOffsets)
