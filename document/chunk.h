@@ -329,11 +329,14 @@ public:
     int assetGroupNextKey(int type) const;
 
     // ---- removing objects with what depends on them
-    // Sensors take the markers placed on them along; an empty set does nothing.
+    // A master sensor takes its slaves along, and sensors the markers placed
+    // on them; an empty set does nothing.
     void removeSensors(const std::set<int>& keys);
     // Cameras and records of the components lose their component link.
     void removeComponents(const std::set<int>& keys);
-    // Scale bars ending on the cameras go too, and every frame drops them.
+    // A master camera takes its slaves along, a removed slave leaves its
+    // master's rig; scale bars ending on the cameras go too, and every frame
+    // drops them.
     void removeCameras(const std::set<int>& keys, const ProgressCallback& progress);
     // The cameras in the groups go with them.
     void removeCameraGroups(const std::set<int>& keys);

@@ -225,10 +225,33 @@ TEST(CamerasElement, ReadingIntoAChunkKeepsOnlyTheRigLinksTheDocumentNames)
     EXPECT_TRUE(a->slaveKeys().empty());
 }
 
+TEST(CamerasElement, EffectiveCalibrationTakesThePerPhotoParametersFromTheCamera)
+{
+    auto chunk = makeChunk();
+    auto sensor = chunk->addSensor(0, nullptr);
+    sensor->setResolution(4000, 3000);
+    Calibration initial(SensorTypeFrame, 4000, 3000);
+    initial.f = 3000;
+    initial.k1 = 0.1;
+    sensor->setInitialCalibration(initial);
+    sensor->setPhotoParams(1 << 0); // f per photo
+    auto camera = chunk->addCamera(0, nullptr);
+    camera->setSensor(sensor);
+    EXPECT_EQ(camera->calibration().f, 3000); // the sensor's without an own calibration
+    Calibration own(SensorTypeFrame, 4000, 3000);
+    own.f = 3100;
+    own.k1 = 0.7; // not per photo: the sensor's stands
+    camera->setCalibration(own);
+    EXPECT_EQ(camera->calibration().f, 3100);
+    EXPECT_EQ(camera->calibration().k1, 0.1);
+    sensor->setType(SensorTypeRpc); // an rpc camera's own calibration stands whole
+    EXPECT_EQ(camera->calibration().k1, 0.7);
+}
+
 TEST(CamerasElement, ListsGroupsAndReferencesToNothing)
 {
-    EXPECT_EQ(omb::test::messageOf([] { readBack(*parseXml("<chunk><cameras><camera id='1' component_id='3'/></cameras></chunk>")); }),
-              "Invalid camera.component_id: 3");
+    const auto foreignComponent = parseXml("<chunk><cameras><camera id='1' component_id='3'/></cameras></chunk>");
+    EXPECT_EQ(omb::test::messageOf([&] { readBack(*foreignComponent); }), "Invalid camera.component_id: 3");
     // A group type other than "folder" and "station" leaves the type as it was.
     auto chunk = makeChunk();
     chunk->addCameraGroup(2, nullptr)->setType(CameraGroup::Station);

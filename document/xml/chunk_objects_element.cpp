@@ -906,7 +906,8 @@ XmlElement* writeScalebars(DocumentWriteContext& context, XmlElement& parent, co
         const auto camera1 = s->camera1(), camera2 = s->camera2();
         const auto marker1 = s->marker1(), marker2 = s->marker2();
         if ((!camera1 && !marker1) || (!camera2 && !marker2)) continue; // an end point is gone
-        XmlElement* e = groupContainer(*element, groupElements, s->group(), "Can't save scalebar")->addChild("scalebar");
+        XmlElement* container = groupContainer(*element, groupElements, s->group(), "Can't save scalebar");
+        XmlElement* e = container->addChild("scalebar");
         e->setAttribute("id", std::to_string(s->key()));
         e->setAttribute("label", s->label());
         if (!s->enabled()) e->setAttribute("enabled", std::string("false"));

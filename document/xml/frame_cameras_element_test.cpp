@@ -6,6 +6,8 @@
 #include "document/frame.h"
 #include "document/frame_objects.h"
 #include "document/marker_base.h"
+#include "document/processing_settings.h"
+#include "document/testing/temp_folder.h"
 #include "document/sensor.h"
 #include "document/workspace/workspace.h"
 #include "document/xml/chunk_element.h"
@@ -267,8 +269,8 @@ TEST(FrameMarkersElement, OlderDocumentsNameRigCamerasByMasterAndPlane)
         RigFixture g;
         g.chunk->addMarker(1, nullptr);
         readFrame(context, doc.get(), g.frame, "");
-        EXPECT_EQ(g.frame->marker(1)->projectionKeys(), (std::set<MarkerProjectionKey>{{6, 3}, {6, 10}, {6, 12}, {22, 2}}))
-            << older;
+        const std::set<MarkerProjectionKey> expected{{6, 3}, {6, 10}, {6, 12}, {22, 2}};
+        EXPECT_EQ(g.frame->marker(1)->projectionKeys(), expected) << older;
     }
 }
 
@@ -294,6 +296,47 @@ TEST(FrameCamerasElement, FiducialsGoToTheFiducialMarksOfTheSensor)
     EXPECT_EQ(f.frame->marker(3)->projection({6, 10}).y, 5.0f);
     EXPECT_TRUE(f.frame->marker(3)->projection({6, 10}).pinned);
     EXPECT_FALSE(f.frame->marker(1)->hasProjection({6, 10}));
+}
+
+} // namespace
+} // namespace omb
+
+namespace omb {
+namespace {
+
+// Cloud mode for the lifetime of the guard.
+class CloudMode {
+public:
+    CloudMode() : saved_(processingSettings())
+    {
+        ProcessingSettings on = saved_;
+        on.cloudPaths = true;
+        setProcessingSettings(on);
+    }
+    ~CloudMode() { setProcessingSettings(saved_); }
+
+private:
+    ProcessingSettings saved_;
+};
+
+TEST(FrameCamerasElement, CloudModeReachesPhotosBelowThePhotosFolder)
+{
+    testing::TempFolder folder;
+    const std::string framePath = folder / "a/b/p.files/0/0/frame.zip";
+    const char* xml = "<cameras><camera camera_id='3'><photo path='C:\\in\\x.jpg'><meta>"
+                      "<property name='File/CloudPath' value='x\\y.jpg'/></meta></photo></camera>"
+                      "<camera camera_id='5'><photo path='z.jpg'/></camera></cameras>";
+    CloudMode cloud;
+    for (const bool withPhotos : {false, true}) {
+        if (withPhotos) std::filesystem::create_directories(folder.path() / "a/b/photos");
+        Fixture f;
+        DocumentWriteContext context;
+        readFrameCameras(context, parseXml(xml).get(), f.frame, framePath);
+        const auto photo = f.frame->camera(3)->photo();
+        EXPECT_EQ(photo->path(), "C:/in/x.jpg"); // not resolved against the frame
+        EXPECT_EQ(photo->cloudPath(), withPhotos ? folder / "a/b/photos/x/y.jpg" : folder / "raw/x/y.jpg");
+        EXPECT_EQ(f.frame->camera(5)->photo()->cloudPath(), ""); // no cloud path in its metadata
+    }
 }
 
 } // namespace

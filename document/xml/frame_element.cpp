@@ -107,7 +107,8 @@ void writeFrameMarkers(const DocumentWriteContext& context, XmlElement& parent, 
                 // A camera without a sensor has no plane: it is named by its own key.
                 auto base = legacy ? camera->cameraBase() : nullptr;
                 if (base && !base->sensor()) base = nullptr;
-                l->setAttribute("camera_id", std::to_string(base && base->hasMaster() ? base->masterKey() : key.second));
+                const int named = base && base->hasMaster() ? base->masterKey() : key.second;
+                l->setAttribute("camera_id", std::to_string(named));
                 if (base) l->setAttribute("plane", std::to_string(camera->planeIndex()));
             } else if (key.first == 22) {
                 l = m->addChild("location");
