@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 // GCC 12 flags a std::function in libstdc++'s regex automaton as maybe uninitialized: a false positive there.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -302,6 +303,27 @@ private:
     mutable int count_ = 0;
 };
 
+// Runs the save in a child process that kills itself at the save's at-th
+// report. True when it was killed there; false when the save completed first.
+bool saveKilledAt(int at, const std::function<void(const ProgressCallback&)>& save)
+{
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        try {
+            save(KillingProgress(at));
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+    return false;
+}
+
 TEST_F(ProjectArchive, SaveKilledMidwayLeavesThePreviousProject)
 {
     const std::string path = folder / "p.obz";
@@ -309,30 +331,12 @@ TEST_F(ProjectArchive, SaveKilledMidwayLeavesThePreviousProject)
     const std::string before = readFile(path);
     int killed = 0;
     for (int at = 1; at <= 12; ++at) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                auto workspace = projectWithMaps();
-                TaskSaveProjectParams params;
-                params.path = path;
-                TaskSaveProject task(params);
-                task.runDocument(workspace, KillingProgress(at));
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
-            ++killed;
-            EXPECT_EQ(readFile(path), before) << "killed at report " << at;
-            EXPECT_TRUE(firstModel(loadProject(path)));
-        } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            break; // the save completed before the n-th report
-        }
+        const bool wasKilled = saveKilledAt(
+            at, [&](const ProgressCallback& progress) { saveProject(projectWithMaps(), path, "", progress); });
+        if (!wasKilled) break; // the save completed before the n-th report
+        ++killed;
+        EXPECT_EQ(readFile(path), before) << "killed at report " << at;
+        EXPECT_TRUE(firstModel(loadProject(path)));
     }
     EXPECT_GE(killed, 3);
     // The next save does not trip over what the killed ones left.
@@ -673,28 +677,14 @@ TEST_F(ProjectArchive, FolderSaveKilledMidwayLeavesAProjectThatOpens)
     saveProject(testing::makeProject(), path);
     int killed = 0;
     for (int at = 1; at <= 12; ++at) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                auto workspace = loadProject(path);
-                workspace->setMeta("Info/Comment", "changed " + std::to_string(at));
-                auto chunk = workspace->loadedChunks().front();
-                chunk->setLabel("Changed");
-                firstModel(workspace)->setPageImage(0, blobFromString(testing::tinyPng()), Model::DelightingShadowMap);
-                saveProject(workspace, path, "", KillingProgress(at));
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        if (!wasKilled) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            break; // the save completed before the n-th report
-        }
+        const bool wasKilled = saveKilledAt(at, [&](const ProgressCallback& progress) {
+            auto workspace = loadProject(path);
+            workspace->setMeta("Info/Comment", "changed " + std::to_string(at));
+            workspace->loadedChunks().front()->setLabel("Changed");
+            firstModel(workspace)->setPageImage(0, blobFromString(testing::tinyPng()), Model::DelightingShadowMap);
+            saveProject(workspace, path, "", progress);
+        });
+        if (!wasKilled) break; // the save completed before the n-th report
         ++killed;
         SCOPED_TRACE("killed at report " + std::to_string(at));
         auto opened = loadProject(path);
