@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/failure.h"
+#include "base/fs/path.h"
 #include "base/fs/relative_path.h"
 #include "document/archive/project_archive_reader.h"
 #include "document/asset_base.h"
@@ -31,12 +32,6 @@ namespace {
 int idOf(const XmlElement& e, const char* name)
 {
     return intAttribute(e, name, -1);
-}
-
-std::string forwardSlashes(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
 }
 
 struct MetaRow {

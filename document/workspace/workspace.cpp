@@ -16,6 +16,7 @@
 #include "document/chunk.h"
 #include "document/group.h"
 #include "document/marker_base.h"
+#include "document/metadata_values.h"
 #include "document/detail/make_shared.h"
 #include "document/null_object.h"
 #include "document/processing_settings.h"
@@ -616,8 +617,7 @@ bool Workspace::absolutePaths() const
 {
     MetaData m = meta();
     if (!m.contains("Project/AbsolutePaths")) return processingSettings().projectAbsolutePaths;
-    const std::string v = m.get("Project/AbsolutePaths");
-    return v == "yes" || v == "true" || v == "1";
+    return boolFromText(m.get("Project/AbsolutePaths"));
 }
 
 void Workspace::setAbsolutePaths(bool value)

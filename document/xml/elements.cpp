@@ -12,6 +12,7 @@
 #include "base/fs/path.h"
 #include "base/text.h"
 #include "crs/coordinate_system.h"
+#include "document/metadata_values.h"
 
 namespace omb {
 
@@ -117,7 +118,7 @@ int32_t parseIntText(const std::string& text, int32_t fallback)
 
 bool parseBoolText(const std::string& text)
 {
-    return text == "true" || text == "yes" || text == "1";
+    return boolFromText(text);
 }
 
 const char* boolText(bool value)

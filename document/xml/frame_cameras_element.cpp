@@ -2,10 +2,10 @@
 // relative to the frame archive, layer, metadata), vignetting and metadata,
 // and on reading the fiducial positions of older documents.
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "base/fs/path.h"
 #include "base/fs/file_query.h"
 #include "base/fs/relative_path.h"
 #include "document/camera_base.h"
@@ -23,12 +23,6 @@
 namespace omb {
 
 namespace {
-
-std::string forwardSlashes(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
 
 std::shared_ptr<Camera> requiredPlaneCamera(const Frame& frame, int key, const XmlElement& element)
 {

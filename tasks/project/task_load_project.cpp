@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "base/fs/file_query.h"
 #include "base/fs/path.h"
 #include "base/number_format.h"
 #include "base/fs/relative_path.h"
@@ -19,6 +18,7 @@
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/frame_objects.h"
+#include "document/metadata_values.h"
 #include "document/sensor.h"
 #include "document/workspace/workspace.h"
 #include "document/xml/document_context.h"
@@ -31,11 +31,6 @@ namespace {
 
 // Camera filter 0x40: the regular cameras.
 constexpr int kRegularCameras = 0x40;
-
-bool flagText(const std::string& text)
-{
-    return text == "yes" || text == "true" || text == "1";
-}
 
 int64_t metaNumber(MetaData& meta, const std::string& key)
 {
@@ -89,8 +84,6 @@ bool completePhoto(Camera& camera, ImageInfo& info)
     const std::string path = photo->path();
     const uint64_t layer = photo->layer();
     MetaData old = photo->meta();
-    FileInfo file;
-    if (!getFileInfo(path, file)) return false;
     // Only plain files: opening a pipe or a device named by a project would
     // block or read without end.
     std::error_code error;
@@ -194,7 +187,7 @@ void TaskLoadProject::applyToDocument(const std::shared_ptr<Workspace>& workspac
     std::cout << "loaded project in " << (seconds < 0 ? 0 : seconds) << " sec" << std::endl;
     workspace->setPath(params_.path);
     workspace->setModified(false, true);
-    const bool autoComplete = flagText(workspace->meta().get("Project/AutoCompleteNeeded", "false"));
+    const bool autoComplete = boolFromText(workspace->meta().get("Project/AutoCompleteNeeded", "false"));
     if (params_.load_all || archiveKind || autoComplete) {
         const ProgressAdaptor photos(progress, 95, 100, true);
         const auto chunks = workspace->loadedChunks();
