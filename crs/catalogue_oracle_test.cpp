@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "crs/coordinate_system.h"
 #include "crs/projection_methods.h"
 #include "crs/wkt_node.h"
+#include "crs/wkt_test_support.h"
 
 using namespace omb;
+using omb::test::withoutAuthorities;
 
 namespace {
 
@@ -41,15 +44,6 @@ std::vector<std::vector<std::string>> runHelper(const std::string& args)
 bool close(double a, double b)
 {
     return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)) + 1e-12;
-}
-
-WktNode withoutAuthorities(const WktNode& n)
-{
-    if (n.kind() != WktNode::Text) return n;
-    WktNode r(n.text(), n.quoted());
-    for (const WktNode& c : n.children())
-        if (c.text() != "AUTHORITY") r.addChild(withoutAuthorities(c));
-    return r;
 }
 
 } // namespace
@@ -114,37 +108,167 @@ TEST(CatalogueOracle, SystemsAgreeWithProjDb)
     EXPECT_EQ(checked, catalogue::crsTableSize - 15); // all but the local and planetary rows
 }
 
+namespace {
+
+// Where a system read from text differs from the catalogue system of the
+// code: empty when it is that system, with the same method and parameters.
+std::string differenceFromCatalogue(const CoordinateSystem& read, int32_t code)
+{
+    if (read.definition.code != code)
+        return "recognised as " + std::to_string(read.definition.code) + " \"" + read.definition.name + "\"";
+    const CoordinateSystemDefinition& d = read.definition.kind == CoordinateSystemKind::Compound
+                                              ? read.definition.horizontalPart()
+                                              : read.definition;
+    const CoordinateSystem expected(code);
+    const CoordinateSystemDefinition& e = expected.definition.kind == CoordinateSystemKind::Compound
+                                              ? expected.definition.horizontalPart()
+                                              : expected.definition;
+    if (d.projection.method != e.projection.method)
+        return "method " + std::to_string(d.projection.method) + " instead of " + std::to_string(e.projection.method);
+    std::vector<int> params;
+    epsgMethodParameters(epsgMethodCodeOf(e.projection.method), params);
+    for (int p : params)
+        if (!close(projectionParameterValue(d.projection, p), projectionParameterValue(e.projection, p)) &&
+            std::fabs(projectionParameterValue(d.projection, p) - projectionParameterValue(e.projection, p)) > 1e-9)
+            return "parameter " + std::to_string(p) + " is " + std::to_string(projectionParameterValue(d.projection, p)) +
+                   " instead of " + std::to_string(projectionParameterValue(e.projection, p));
+    return {};
+}
+
+// The projection method's EPSG code of a catalogue system (its horizontal
+// part's for a compound one); 0 for systems without a projection.
+int32_t methodCodeOf(int32_t code)
+{
+    const CoordinateSystem s(code);
+    const CoordinateSystemDefinition& d =
+        s.definition.kind == CoordinateSystemKind::Compound ? s.definition.horizontalPart() : s.definition;
+    return epsgMethodCodeOf(d.projection.method);
+}
+
+CoordinateSystem readQuietly(const std::string& text, bool* ok)
+{
+    CoordinateSystem s;
+    testing::internal::CaptureStderr();
+    *ok = s.init(text);
+    testing::internal::GetCapturedStderr();
+    return s;
+}
+
+// Deprecated systems that projinfo turns into another system: it drops the
+// latitude of origin of Mercator (variant A), which only 3752 sets, and writes
+// the scale factor of the conversion of 6996 and 6997 in parts per million.
+const std::set<int32_t> kProjinfoChanges = {3752, 6996, 6997};
+
+std::string firstOf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < 10; ++i) text += lines[i] + "\n";
+    return text;
+}
+
+struct MethodTally {
+    int systems = 0, recognised = 0, recognisedWithout = 0;
+};
+
+void printTally(const char* title, const std::map<int32_t, MethodTally>& tally)
+{
+    std::printf("%s\n  method  systems  recognised  without AUTHORITY\n", title);
+    for (const auto& [method, t] : tally)
+        std::printf("  %6d  %7d  %10d  %17d\n", method, t.systems, t.recognised, t.recognisedWithout);
+}
+
+} // namespace
+
+// The WKT1 that projinfo writes for a sample of PROJ's database meeting every
+// method (the whole database for all but the three commonest methods) reads as
+// the catalogue system with its method and parameters, with the AUTHORITY
+// nodes and without them: without them the reader has to understand every
+// name and parameter of the text.
 TEST(CatalogueOracle, ProjinfoWkt1IsRecognised)
 {
     OMB_REQUIRE_TOOL("projinfo");
-    const auto rows = runHelper("wkt1 40");
-    ASSERT_GT(rows.size(), 100u) << "projinfo gave no WKT1";
-    int recognised = 0, recognisedWithout = 0, inCatalogue = 0;
+    const auto rows = runHelper(std::string("wkt1 10 ") + OMB_PROJ_DB);
+    ASSERT_GT(rows.size(), 500u) << "projinfo gave no WKT1";
+    std::map<int32_t, MethodTally> tally; // by EPSG method code, 0 for systems without a projection
     std::vector<std::string> failures;
+    int inCatalogue = 0;
     for (const auto& f : rows) {
         ASSERT_EQ(f.size(), 2u);
         const int32_t code = std::stoi(f[0]);
-        const bool known = systemRowOfCode(code) >= 0;
-        inCatalogue += known;
-        CoordinateSystem s;
-        testing::internal::CaptureStderr();
-        const bool ok = s.init(f[1]) && s.definition.code == code;
-        CoordinateSystem stripped;
-        const bool okWithout =
-            stripped.init(withoutAuthorities(WktNode::parse(f[1])).toString()) && stripped.definition.code == code;
-        testing::internal::GetCapturedStderr();
-        recognised += ok;
-        recognisedWithout += okWithout;
-        if (known && !ok) failures.push_back(f[0]);
+        if (systemRowOfCode(code) < 0 || kProjinfoChanges.count(code)) continue;
+        ++inCatalogue;
+        MethodTally& t = tally[methodCodeOf(code)];
+        ++t.systems;
+        bool ok = false;
+        const CoordinateSystem withAuthorities = readQuietly(f[1], &ok);
+        std::string why = ok ? differenceFromCatalogue(withAuthorities, code) : "refused";
+        t.recognised += why.empty();
+        if (!why.empty()) failures.push_back("EPSG:" + f[0] + " " + why + ": " + f[1]);
+        const std::string stripped = withoutAuthorities(WktNode::parse(f[1])).toString();
+        const CoordinateSystem without = readQuietly(stripped, &ok);
+        why = ok ? differenceFromCatalogue(without, code) : "refused";
+        t.recognisedWithout += why.empty();
+        if (!why.empty()) failures.push_back("EPSG:" + f[0] + " without AUTHORITY " + why + ": " + stripped);
     }
-    const double n = double(rows.size());
-    std::printf("WKT1 of projinfo recognised: %d of %zu (%.1f%%); %d of them in the catalogue; "
-                "without AUTHORITY nodes: %d (%.1f%%)\n",
-                recognised, rows.size(), 100.0 * recognised / n, inCatalogue, recognisedWithout,
-                100.0 * recognisedWithout / n);
-    RecordProperty("recognised", recognised);
-    RecordProperty("sample", int(rows.size()));
-    RecordProperty("recognisedWithoutAuthority", recognisedWithout);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " catalogue systems not recognised, first EPSG:" << failures.front();
-    EXPECT_EQ(recognised, inCatalogue);
+    printTally("WKT1 of projinfo read back, by EPSG method code:", tally);
+    EXPECT_GT(inCatalogue, 500);
+    EXPECT_GE(tally.size(), 20u) << "the sample does not meet every method";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failures:\n" << firstOf(failures);
+}
+
+// Our WKT1 of catalogue systems, stripped of AUTHORITY nodes, is understood by
+// PROJ: it recognises the method (but for the two methods that it has no WKT1
+// name for and keeps under the name given) and writes a text that reads back
+// as the same system.
+TEST(CatalogueOracle, OurWkt1IsUnderstoodByProjinfo)
+{
+    OMB_REQUIRE_TOOL("projinfo");
+    // Every projected system of the rarer methods and a spread of the others.
+    std::map<int32_t, int> seen;
+    std::ostringstream input;
+    int sample = 0;
+    for (int32_t row = 0; row < catalogue::crsTableSize; ++row) {
+        CoordinateSystem s;
+        if (!s.setFromTableRow(row) || !s.isProjected() || s.definition.code == 0 ||
+            kProjinfoChanges.count(s.definition.code))
+            continue;
+        const int32_t method = epsgMethodCodeOf(s.definition.projection.method);
+        if (seen[method]++ % 25 != 0 && seen[method] > 40) continue;
+        const std::string text = withoutAuthorities(WktNode::parse(s.toWkt())).toString();
+        ASSERT_FALSE(text.empty()) << s.definition.code;
+        input << s.definition.code << '\t' << text << '\n';
+        ++sample;
+    }
+    test::ScratchDir dir;
+    test::writeBytes(dir.file("systems.txt"), input.str());
+    const auto rows = runHelper("through-projinfo " + dir.file("systems.txt"));
+    ASSERT_EQ(rows.size(), size_t(sample));
+    std::map<int32_t, MethodTally> tally;
+    std::vector<std::string> failures;
+    for (const auto& f : rows) {
+        ASSERT_EQ(f.size(), 3u);
+        const int32_t code = std::stoi(f[0]);
+        const int32_t method = methodCodeOf(code);
+        MethodTally& t = tally[method];
+        ++t.systems;
+        const int32_t seenByProj = std::stoi(f[1]);
+        // PROJ keeps these two under GDAL's names without recognising them.
+        const bool unknownToProj = method == 9826 || method == 9830;
+        // PROJ takes a polar stereographic at the pole as variant B with its
+        // standard parallel there, and the equidistant cylindrical projection
+        // of a sphere as its spherical form: the same projections.
+        const bool sameProjection = (method == 9810 && seenByProj == 9829) || (method == 1028 && seenByProj == 1029);
+        if (unknownToProj ? seenByProj != 0 : seenByProj != method && !sameProjection)
+            failures.push_back("EPSG:" + f[0] + " PROJ sees method " + f[1]);
+        else
+            ++t.recognised;
+        bool ok = false;
+        const CoordinateSystem back = readQuietly(withoutAuthorities(WktNode::parse(f[2])).toString(), &ok);
+        const std::string why = ok ? differenceFromCatalogue(back, code) : "refused";
+        t.recognisedWithout += why.empty();
+        if (!why.empty()) failures.push_back("EPSG:" + f[0] + " back from projinfo " + why + ": " + f[2]);
+    }
+    printTally("Our WKT1 through projinfo, by EPSG method code:", tally);
+    EXPECT_GE(tally.size(), 20u);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failures:\n" << firstOf(failures);
 }

@@ -50,6 +50,7 @@ const NamePairs kDatumNames = {
     {"D_S_JTSK", "System Jednotne Trigonometricke Site Katastralni"},
     {"D_WGS_1984", "World Geodetic System 1984"},
     {"D_WGS84", "World Geodetic System 1984"},
+    {"WGS_1984", "World Geodetic System 1984"},
     {"D_JGD_2000", "Japanese Geodetic Datum 2000"},
     {"JGD_2011", "Japanese Geodetic Datum 2011"},
     {"NAD_1983_2011", "NAD83 (National Spatial Reference System 2011)"},
@@ -74,14 +75,57 @@ std::string replaceName(const std::string& name, const NamePairs& pairs, bool* m
     return working;
 }
 
+// A datum name as GDAL writes it in WKT1, in lower case: every run of
+// characters other than ASCII letters and digits is one underscore, none
+// leads or trails, and the word "ensemble" of an ensemble's name is left out.
+std::string gdalDatumName(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum)
+            out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    if (!out.empty() && out.back() == '_') out.pop_back();
+    const std::string ensemble = "_ensemble";
+    if (out.size() > ensemble.size() && out.compare(out.size() - ensemble.size(), ensemble.size(), ensemble) == 0)
+        out.resize(out.size() - ensemble.size());
+    return out;
+}
+
 // The name test of systems: the row's name equals the working name without
 // regard to case, or its code is an alternative name's; an empty working
 // name passes every row that is not deprecated.
-bool namePasses(const CrsRow& row, const std::string& working, const std::set<int32_t>& aliases)
-{
-    if (working.empty()) return !row.deprecated;
-    return equalsIgnoringCase(row.name, working) || aliases.count(row.code) != 0;
-}
+// The name of a system to look for: the name without the mark that PROJ and
+// GDAL add to the names of deprecated systems, with the known renamings.
+struct SystemName {
+    std::string working;
+    bool markedDeprecated = false;
+    std::set<int32_t> aliases;
+
+    SystemName(const std::string& name, const NamePairs& renamings)
+    {
+        const std::string mark = " (deprecated)";
+        markedDeprecated = name.size() > mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0;
+        working = replaceName(markedDeprecated ? name.substr(0, name.size() - mark.size()) : name, renamings);
+        if (!working.empty()) aliases = codesOfName(2, working);
+    }
+
+    // The name test of systems in four passes: the row's own name before its
+    // alternative names (so that a system is not taken for another that has
+    // its name as an alias), and within each, rows deprecated as the name is
+    // marked before the others. An empty name passes every row that is not
+    // deprecated.
+    static constexpr int kPasses = 4;
+    bool passes(const CrsRow& row, int pass) const
+    {
+        if (working.empty()) return !row.deprecated;
+        if (pass % 2 == 0 && row.deprecated != markedDeprecated) return false;
+        return pass < 2 ? equalsIgnoringCase(row.name, working) : aliases.count(row.code) != 0;
+    }
+};
 
 } // namespace
 
@@ -183,15 +227,21 @@ void CoordinateSystemDatum::identify()
     if (kind == DatumKind::Geodetic) ellipsoid.identify();
     if (working.empty()) return;
     const std::set<int32_t> aliases = codesOfName(0, working);
-    for (int32_t row = 0; row < datumTableSize; ++row) {
-        const DatumRow& r = datumTable[row];
-        if (kind != DatumKind::None && r.type + 1 != kind) continue;
-        const bool named = equalsIgnoringCase(r.name, working) || aliases.count(r.code) != 0;
-        if (named && r.ellipsoid == ellipsoid.tableIndex) {
-            *this = CoordinateSystemDatum(row);
-            return;
+    const std::string gdalName = gdalDatumName(working);
+    // The datum's own name first, then its alternative names, then the name
+    // as GDAL writes it in WKT1.
+    for (int pass = 0; pass < 3; ++pass)
+        for (int32_t row = 0; row < datumTableSize; ++row) {
+            const DatumRow& r = datumTable[row];
+            if (kind != DatumKind::None && r.type + 1 != kind) continue;
+            const bool named = pass == 0   ? equalsIgnoringCase(r.name, working)
+                               : pass == 1 ? aliases.count(r.code) != 0
+                                           : gdalDatumName(r.name) == gdalName;
+            if (named && r.ellipsoid == ellipsoid.tableIndex) {
+                *this = CoordinateSystemDatum(row);
+                return;
+            }
         }
-    }
 }
 
 void CoordinateSystemDefinition::identify()
@@ -201,50 +251,52 @@ void CoordinateSystemDefinition::identify()
         if (vertical_) vertical_->identify();
         if (!authority.empty()) return;
         const int32_t h = horizontalPart().tableIndex, v = verticalPart().tableIndex;
-        for (int32_t row = 0; row < crsTableSize; ++row) {
-            const CrsRow& r = crsTable[row];
-            if (r.kind == CrsKind::Compound && r.horizontal == h && r.vertical == v) {
-                tableIndex = row;
-                setCode(r.code);
-                return;
+        // Of the rows with these parts, one of the name first.
+        const SystemName wanted(name, {});
+        for (int pass = 0; pass <= SystemName::kPasses; ++pass)
+            for (int32_t row = 0; row < crsTableSize; ++row) {
+                const CrsRow& r = crsTable[row];
+                if (r.kind == CrsKind::Compound && r.horizontal == h && r.vertical == v &&
+                    (pass == SystemName::kPasses || wanted.passes(r, pass))) {
+                    tableIndex = row;
+                    setCode(r.code);
+                    return;
+                }
             }
-        }
         return;
     }
 
     if (kind == CoordinateSystemKind::Projected) {
         if (!authority.empty()) return;
         if (base_) base_->identify();
-        const std::string working = replaceName(name, projectedNames());
-        const std::set<int32_t> aliases = working.empty() ? std::set<int32_t>{} : codesOfName(2, working);
+        const SystemName wanted(name, projectedNames());
         std::vector<int> params;
         epsgMethodParameters(epsgMethodCodeOf(projection.method), params);
-        for (int32_t row = 0; row < crsTableSize; ++row) {
-            const CrsRow& r = crsTable[row];
-            if (r.kind != CrsKind::Projected || !namePasses(r, working, aliases) || r.base != base().tableIndex)
-                continue;
-            CoordinateSystemDefinition candidate(row);
-            if (CoordinateSystemUnit::compare(unit, candidate.unit) != 0) continue;
-            if (projection.method != candidate.projection.method) continue;
-            bool same = true;
-            for (int p : params)
-                if (!matchesCatalogueValue(projectionParameterValue(projection, p),
-                                           projectionParameterValue(candidate.projection, p))) {
-                    same = false;
-                    break;
+        for (int pass = 0; pass < SystemName::kPasses; ++pass)
+            for (int32_t row = 0; row < crsTableSize; ++row) {
+                const CrsRow& r = crsTable[row];
+                if (r.kind != CrsKind::Projected || !wanted.passes(r, pass) || r.base != base().tableIndex) continue;
+                CoordinateSystemDefinition candidate(row);
+                if (CoordinateSystemUnit::compare(unit, candidate.unit) != 0) continue;
+                if (projection.method != candidate.projection.method) continue;
+                bool same = true;
+                for (int p : params)
+                    if (!matchesCatalogueValue(projectionParameterValue(projection, p),
+                                               projectionParameterValue(candidate.projection, p))) {
+                        same = false;
+                        break;
+                    }
+                if (same) {
+                    *this = std::move(candidate);
+                    return;
                 }
-            if (same) {
-                *this = std::move(candidate);
-                return;
             }
-        }
         return;
     }
 
     if (tableIndex >= 0 || !authority.empty()) return;
     datum.identify();
-    const std::string working = replaceName(name, kSystemNames);
-    const std::set<int32_t> aliases = working.empty() ? std::set<int32_t>{} : codesOfName(2, working);
+    const SystemName wantedName(name, kSystemNames);
     int32_t wanted;
     switch (kind) {
     case CoordinateSystemKind::Geographic3D: wanted = CrsKind::Geographic3D; break;
@@ -253,13 +305,14 @@ void CoordinateSystemDefinition::identify()
     case CoordinateSystemKind::Local: wanted = CrsKind::Local; break;
     default: wanted = CrsKind::Geographic2D; break;
     }
-    for (int32_t row = 0; row < crsTableSize; ++row) {
-        const CrsRow& r = crsTable[row];
-        if (r.kind != wanted || r.conversion >= 0 || !namePasses(r, working, aliases)) continue;
-        if (r.datum != datum.tableIndex || unitRowOfSystemRow(row) != unit.tableIndex) continue;
-        *this = CoordinateSystemDefinition(row);
-        return;
-    }
+    for (int pass = 0; pass < SystemName::kPasses; ++pass)
+        for (int32_t row = 0; row < crsTableSize; ++row) {
+            const CrsRow& r = crsTable[row];
+            if (r.kind != wanted || r.conversion >= 0 || !wantedName.passes(r, pass)) continue;
+            if (r.datum != datum.tableIndex || unitRowOfSystemRow(row) != unit.tableIndex) continue;
+            *this = CoordinateSystemDefinition(row);
+            return;
+        }
 }
 
 } // namespace omb

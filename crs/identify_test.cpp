@@ -88,6 +88,37 @@ TEST(Identify, EsriGeographicNames)
     EXPECT_EQ(unnamed.code, 4326);
 }
 
+// GDAL writes datum names with underscores for every run of other
+// characters, WGS 84's as WGS_1984 and ensembles without the word, and marks
+// the names of deprecated systems; the name alone of an alias does not win
+// over a datum or system of that very name.
+TEST(Identify, GdalNames)
+{
+    const struct {
+        std::string system, datum, ellipsoid;
+        double a, rf;
+        int32_t code;
+    } cases[] = {
+        {"Anguilla 1957", "Anguilla_1957", "Clarke 1880 (RGS)", 6378249.145, 293.465, 4600},
+        {"WGS 84", "WGS_1984", "WGS 84", 6378137, 298.257223563, 4326},
+        {"ETRS89", "European_Terrestrial_Reference_System_1989", "GRS 1980", 6378137, 298.257222101, 4258},
+        {"NAD27(CGQ77)", "North_American_Datum_1927_CGQ77", "Clarke 1866", 6378206.4, 294.978698213898, 4609},
+        {"Mhast (deprecated)", "Mhast", "International 1924", 6378388, 297, 4264},
+    };
+    for (const auto& c : cases) {
+        CoordinateSystemDefinition d = geographic(c.system, c.datum, c.ellipsoid, c.a, c.rf);
+        d.identify();
+        EXPECT_EQ(d.code, c.code) << c.system << " " << c.datum;
+    }
+    // Two systems alike but for deprecation: the mark picks the deprecated one.
+    CoordinateSystemDefinition deprecated = parsedCopy(7131, "NAD83(2011) / San Francisco CS13 (deprecated)");
+    deprecated.identify();
+    EXPECT_EQ(deprecated.code, 6996);
+    CoordinateSystemDefinition current = parsedCopy(7131, "NAD83(2011) / San Francisco CS13");
+    current.identify();
+    EXPECT_EQ(current.code, 7131);
+}
+
 TEST(Identify, Ellipsoids)
 {
     CoordinateSystemEllipsoid e;
@@ -156,6 +187,15 @@ TEST(Identify, CompoundSystemsGetTheirCode)
     EXPECT_EQ(d.code, 7405);
     EXPECT_EQ(d.authority, "EPSG::7405");
     EXPECT_EQ(d.name, "My own name");
+
+    // Of two compound systems with the same parts, the one of the name.
+    CoordinateSystemDefinition named;
+    named.kind = CoordinateSystemKind::Compound;
+    named.name = "NTF (Paris) / Lambert zone II + NGF IGN69 (deprecated)";
+    named.setHorizontal(CoordinateSystem(7412).definition.horizontalPart());
+    named.setVertical(CoordinateSystem(7412).definition.verticalPart());
+    named.identify();
+    EXPECT_EQ(named.code, 7412);
 }
 
 TEST(Identify, AuthorityTexts)

@@ -195,6 +195,8 @@ void epsgMethodParameters(int32_t epsgMethodCode, std::vector<int>& codes)
             }
 }
 
+int projectionParameterSlotIndex(int32_t epsgParameterCode) { return slotOf(epsgParameterCode); }
+
 double& projectionParameterSlot(CoordinateSystemProjection& projection, int32_t epsgParameterCode)
 {
     const int slot = slotOf(epsgParameterCode);

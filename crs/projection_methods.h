@@ -23,6 +23,8 @@ int32_t epsgParameterCodeOfName(const std::string& name);
 // Appends the method's parameter codes, in order (nothing for other codes).
 void epsgMethodParameters(int32_t epsgMethodCode, std::vector<int>& codes);
 
+// The slot index (0..15) of a parameter code; -1 when it has none.
+int projectionParameterSlotIndex(int32_t epsgParameterCode);
 // The slot of a parameter code. For a code without a slot a scratch value is
 // returned, so that a write through it changes no projection.
 double& projectionParameterSlot(CoordinateSystemProjection& projection, int32_t epsgParameterCode);

@@ -15,9 +15,13 @@ namespace omb {
 std::string wkt1ProjectionName(int32_t epsgMethodCode);
 // WKT1 name of an EPSG parameter code; empty when none.
 std::string wkt1ParameterName(int32_t epsgParameterCode);
+// The name a parameter is written under in a projection of the method: its
+// EPSG name for the methods that have no OGC parameter names, else as above.
+std::string wkt1ParameterName(int32_t epsgMethodCode, int32_t epsgParameterCode);
 // The method number of a WKT1 projection name (exact case); 0 when unknown.
 int32_t wkt1ProjectionMethod(const std::string& name);
-// The slot of a lower-case WKT1 parameter name; -1 when it has none.
+// The slot of a lower-case WKT1 parameter name or EPSG parameter name; -1
+// when it has none.
 int wkt1ParameterSlot(const std::string& lowerCaseName);
 
 // Reading. Each returns false for a text it cannot take; the four failures

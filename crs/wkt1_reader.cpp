@@ -1,5 +1,9 @@
+#include <cmath>
 #include <initializer_list>
 #include <iostream>
+#include <set>
+#include <sstream>
+#include <vector>
 
 #include "base/geom/matrix.h"
 #include "base/text.h"
@@ -56,6 +60,56 @@ bool readUnitOr(const WktNode& node, CoordinateSystemUnit& unit, int32_t default
     return true;
 }
 
+bool methodHasScaleFactor(int32_t method)
+{
+    std::vector<int> codes;
+    epsgMethodParameters(epsgMethodCodeOf(method), codes);
+    for (int c : codes)
+        if (projectionParameterSlotIndex(c) == 3) return true;
+    return false;
+}
+
+// The axis directions of a projected system, in order.
+std::vector<std::string> axisDirections(const WktNode& node)
+{
+    std::vector<std::string> directions;
+    for (const WktNode& c : node.children())
+        if (c.text() == "AXIS" && c.childCount() >= 2) directions.push_back(c.children()[1].text());
+    return directions;
+}
+
+bool isPseudoMercatorExtension(const WktNode& node)
+{
+    for (const WktNode& c : node.children()) {
+        if (c.text() != "EXTENSION" || c.childCount() < 2 || c.children()[0].text() != "PROJ4") continue;
+        std::istringstream words(c.children()[1].text());
+        std::set<std::string> options;
+        for (std::string w; words >> w;) options.insert(w);
+        if (options.count("+proj=merc") && options.count("+a=6378137") && options.count("+b=6378137") &&
+            options.count("+nadgrids=@null"))
+            return true;
+    }
+    return false;
+}
+
+// GDAL writes several methods under the name of another and tells them apart
+// by what else the text holds: Polar Stereographic variant B has a latitude of
+// standard parallel off the pole and no scale factor, Krovak North Orientated
+// has easting and northing axes, and Popular Visualisation Pseudo Mercator is
+// Mercator with a PROJ.4 extension on the sphere.
+void resolveSharedName(const WktNode& node, CoordinateSystemDefinition& d, bool hasScale)
+{
+    CoordinateSystemProjection& p = d.projection;
+    if (p.method == 16 && !hasScale) {
+        const double latitude = std::fabs(p.parameters[0] * d.base().unit.factor);
+        if (std::fabs(latitude - M_PI / 2) > 1e-9) p.method = 24;
+    } else if (p.method == 20 && axisDirections(node) == std::vector<std::string>{"EAST", "NORTH"}) {
+        p.method = 6;
+    } else if (p.method == 7 && isPseudoMercatorExtension(node)) {
+        p.method = 3;
+    }
+}
+
 bool readProjected(const WktNode& node, CoordinateSystemDefinition& d)
 {
     d.kind = CoordinateSystemKind::Projected;
@@ -72,7 +126,8 @@ bool readProjected(const WktNode& node, CoordinateSystemDefinition& d)
     int32_t method = 0;
     if (projection.child("AUTHORITY").childCount() >= 2)
         method = projectionMethodOfCode(epsgCodeOfText(readWkt1Authority(projection)));
-    if (method == 0) {
+    const bool byName = method == 0;
+    if (byName) {
         std::string name = projection.children()[0].text();
         if (name == "Lambert_Conformal_Conic")
             name = hasWkt1Parameter(node, "standard_parallel_2") ? "Lambert_Conformal_Conic_2SP"
@@ -87,12 +142,14 @@ bool readProjected(const WktNode& node, CoordinateSystemDefinition& d)
     d.projection.method = method;
 
     double xScale = 1, yScale = 1, rotation = 0, auxiliarySphere = 0;
+    bool hasScale = false;
     for (const WktNode& p : node.children()) {
         if (p.text() != "PARAMETER") continue;
         if (p.childCount() < 2) return false;
         const std::string name = toLower(p.children()[0].text());
         const double value = p.children()[1].toDouble();
         const int slot = wkt1ParameterSlot(name);
+        hasScale = hasScale || slot == 3;
         if (slot >= 0)
             d.projection.parameters[slot] = value;
         else if (name == "x_scale")
@@ -112,6 +169,8 @@ bool readProjected(const WktNode& node, CoordinateSystemDefinition& d)
         std::cerr << "Non zero auxiliary sphere type not supported" << std::endl;
         return false;
     }
+    if (byName) resolveSharedName(node, d, hasScale);
+    if (!hasScale && methodHasScaleFactor(d.projection.method)) d.projection.parameters[3] = 1;
     if (xScale == 1 && yScale == 1 && rotation == 0) {
         // the plain form
     } else if (xScale == -1 && yScale == 1 && rotation == 90 && method == 20) {

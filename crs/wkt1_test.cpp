@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crs/catalogue.h"
+#include "crs/wkt_test_support.h"
 
 using namespace omb;
 
@@ -114,16 +115,108 @@ TEST(Wkt1Reader, ProjectionsAndParameters)
     EXPECT_EQ(rejectionMessage(projcs("\"Transverse_Mercator\"", "PARAMETER[\"Foo\",3]")),
               "Unsupported projection parameter: foo\n");
     EXPECT_EQ(rejectionMessage(projcs("\"Transverse_Mercator\"", "PARAMETER[\"false_easting\"]")), "");
-    EXPECT_EQ(rejectionMessage(projcs("\"Transverse_Mercator\"", "PARAMETER[\"rectified_grid_angle\",3]")),
-              "Unsupported projection parameter: rectified_grid_angle\n");
-    // A PARAMETER inside PROJECTION is not read.
+    // A PARAMETER inside PROJECTION is not read: the scale factor stays at its default of 1.
     const CoordinateSystem inside = read("PROJCS[\"p\"," + kWgs84Geogcs +
                                          ",PROJECTION[\"Transverse_Mercator\",PARAMETER[\"scale_factor\",5]]]");
-    EXPECT_EQ(inside.definition.projection.parameters[3], 0);
+    EXPECT_EQ(inside.definition.projection.parameters[3], 1);
     for (const char* bad : {"PROJCS[\"p\",PROJECTION[\"Transverse_Mercator\"]]", "GEOGCS[\"x\"]",
                             "VERT_CS[\"v\"]", "COMPD_CS[\"x\",GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\",1,2]]]]",
                             "GEOGCS[]", "GEOGCS[\"x\",DATUM[\"d\"]]", "GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\",1]]]"})
         rejectionMessage(bad);
+}
+
+// The forms GDAL writes for methods that have no OGC name, and for methods
+// that share a name, read as the method with every parameter in its slot.
+TEST(Wkt1Reader, GdalNamesAndParameters)
+{
+    const std::string ps = "\"Polar_Stereographic\"";
+    const std::string origin = "PARAMETER[\"central_meridian\",70],PARAMETER[\"false_easting\",6000000],"
+                               "PARAMETER[\"false_northing\",-100]";
+    const std::string krovak = "PARAMETER[\"latitude_of_center\",49.5],PARAMETER[\"longitude_of_center\",24.8],"
+                               "PARAMETER[\"azimuth\",30.28],PARAMETER[\"pseudo_standard_parallel_1\",78.5],"
+                               "PARAMETER[\"scale_factor\",0.9999],PARAMETER[\"false_easting\",0],"
+                               "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]";
+    const std::string omerc = "PARAMETER[\"latitude_of_center\",46.95],PARAMETER[\"longitude_of_center\",7.44],"
+                              "PARAMETER[\"azimuth\",90],PARAMETER[\"rectified_grid_angle\",89],"
+                              "PARAMETER[\"scale_factor\",0.5],PARAMETER[\"false_easting\",2600000],"
+                              "PARAMETER[\"false_northing\",1200000]";
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t method;
+        std::vector<std::pair<int, double>> slots; // slot, value
+    };
+    const std::vector<Case> cases = {
+        {"polar stereographic off the pole without a scale factor is variant B",
+         projcs(ps, "PARAMETER[\"latitude_of_origin\",-71]," + origin), 24,
+         {{0, -71}, {1, 70}, {3, 0}, {4, 6000000}, {5, -100}}},
+        {"polar stereographic at the pole without a scale factor is variant A at scale 1",
+         projcs(ps, "PARAMETER[\"latitude_of_origin\",-90]," + origin), 16, {{0, -90}, {3, 1}}},
+        {"polar stereographic with a scale factor is variant A",
+         projcs(ps, "PARAMETER[\"latitude_of_origin\",90],PARAMETER[\"scale_factor\",0.994]," + origin), 16,
+         {{0, 90}, {3, 0.994}, {4, 6000000}}},
+        {"the pole is tested in the base's angular unit",
+         projcs(ps, "PARAMETER[\"latitude_of_origin\",-100]," + origin,
+                "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.257223563]],UNIT[\"grad\",0.015707963267949]]"),
+         16, {{0, -100}, {3, 1}}},
+        {"polar stereographic variant C under its EPSG parameter names",
+         projcs("\"Polar_Stereographic_(variant_C)\"",
+                "PARAMETER[\"Latitude of standard parallel\",-67],PARAMETER[\"Longitude of origin\",140],"
+                "PARAMETER[\"Easting at false origin\",300000],PARAMETER[\"Northing at false origin\",200000]"),
+         25, {{0, -67}, {1, 140}, {4, 300000}, {5, 200000}}},
+        {"Lambert conic conformal west orientated",
+         projcs("\"Lambert_Conic_Conformal_(West_Orientated)\"",
+                "PARAMETER[\"Latitude of natural origin\",70.5],PARAMETER[\"Longitude of natural origin\",-24],"
+                "PARAMETER[\"Scale factor at natural origin\",0.5],PARAMETER[\"False easting\",1],"
+                "PARAMETER[\"False northing\",2]"),
+         23, {{0, 70.5}, {1, -24}, {3, 0.5}, {4, 1}, {5, 2}}},
+        {"oblique mercator centred on the azimuth",
+         projcs("\"Hotine_Oblique_Mercator_Azimuth_Center\"", omerc), 19,
+         {{0, 46.95}, {1, 7.44}, {3, 0.5}, {8, 90}, {9, 89}, {4, 2600000}, {5, 1200000}}},
+        {"the misspelt skew grid angle still reads",
+         projcs("\"Hotine_Oblique_Mercator\"", "PARAMETER[\"recitified_grid_angle\",12]"), 18, {{9, 12}, {3, 1}}},
+        {"Krovak with easting and northing axes is north orientated",
+         "PROJCS[\"k\"," + kWgs84Geogcs + ",PROJECTION[\"Krovak\"]," + krovak +
+             ",AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]",
+         6, {{0, 49.5}, {1, 24.8}, {8, 30.28}, {6, 78.5}, {3, 0.9999}}},
+        {"Krovak without axes", "PROJCS[\"k\"," + kWgs84Geogcs + ",PROJECTION[\"Krovak\"]," + krovak + "]", 20,
+         {{0, 49.5}, {6, 78.5}}},
+        {"Krovak with the southing and westing axes",
+         "PROJCS[\"k\"," + kWgs84Geogcs + ",PROJECTION[\"Krovak\"]," + krovak +
+             ",AXIS[\"X\",SOUTH],AXIS[\"Y\",WEST]]",
+         20, {{3, 0.9999}}},
+        {"cylindrical equal area",
+         projcs("\"Cylindrical_Equal_Area\"", "PARAMETER[\"standard_parallel_1\",30],PARAMETER[\"central_meridian\",5]"),
+         26, {{6, 30}, {1, 5}}},
+        {"Mercator on the sphere by its PROJ.4 extension is the pseudo Mercator",
+         projcs("\"Mercator_1SP\"", "PARAMETER[\"central_meridian\",0],PARAMETER[\"scale_factor\",1],"
+                                    "EXTENSION[\"PROJ4\",\"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 "
+                                    "+x_0=0 +y_0=0 +k=1 +units=m +nadgrids=@null +wktext +no_defs\"]"),
+         3, {{1, 0}}},
+        {"Mercator with any other extension", 
+         projcs("\"Mercator_1SP\"", "PARAMETER[\"scale_factor\",0.5],EXTENSION[\"PROJ4\",\"+proj=merc +a=6378137\"]"),
+         7, {{3, 0.5}}},
+        {"a missing scale factor is 1", projcs("\"Transverse_Mercator\"", "PARAMETER[\"central_meridian\",15]"), 13,
+         {{1, 15}, {3, 1}}},
+        {"the older names of the writer still read",
+         projcs("\"PolarStereographicB\"", "PARAMETER[\"latitude_of_origin\",-90]," + origin), 24, {{0, -90}, {3, 0}}},
+        {"", projcs("\"PolarStereographicC\"", "PARAMETER[\"latitude_of_origin\",-67]"), 25, {{0, -67}}},
+        {"", projcs("\"LambertConicConformalWest\"", "PARAMETER[\"scale_factor\",2]"), 23, {{3, 2}}},
+        {"", projcs("\"Oblique_Mercator\"", "PARAMETER[\"recitified_grid_angle\",3]"), 19, {{9, 3}}},
+        {"", projcs("\"Krovak_North_Orientated\"", "PARAMETER[\"scale_factor\",0.9]"), 6, {{3, 0.9}}},
+        {"an AUTHORITY on the projection decides over the parameters",
+         projcs(ps + ",AUTHORITY[\"EPSG\",\"9810\"]", "PARAMETER[\"latitude_of_origin\",-71]"), 16, {{0, -71}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(": ") + c.text);
+        const CoordinateSystem s = read(c.text);
+        EXPECT_EQ(s.definition.projection.method, c.method);
+        for (const auto& [slot, value] : c.slots) EXPECT_NEAR(s.definition.projection.parameters[slot], value, 1e-12) << slot;
+    }
+    EXPECT_EQ(rejectionMessage(projcs("\"Polar_Stereographic_(variant_D)\"", "PARAMETER[\"scale_factor\",1]")),
+              "Unsupported projection type: Polar_Stereographic_(variant_D)\n");
+    EXPECT_EQ(rejectionMessage(projcs("\"Transverse_Mercator\"", "PARAMETER[\"Latitude of nowhere\",3]")),
+              "Unsupported projection parameter: latitude of nowhere\n");
 }
 
 TEST(Wkt1Reader, FittedSystems)
@@ -209,6 +302,40 @@ TEST(Wkt1Writer, CatalogueSystems)
 // Geographic 3D systems, projections without an OGC name, datums without a
 // kind and compounds holding them used to be written as "", losing the
 // system that a project stores as this text.
+// Methods without an OGC name are written under the names GDAL writes and
+// reads; the methods that share a name with another carry what tells them apart.
+TEST(Wkt1Writer, MethodsWithoutAnOgcNameUseGdalNames)
+{
+    const struct {
+        int32_t code;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {3031, {"PROJECTION[\"Polar_Stereographic\",AUTHORITY[\"EPSG\",\"9829\"]],PARAMETER[\"latitude_of_origin\",-71],"
+                "PARAMETER[\"central_meridian\",0],PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],UNIT"}},
+        {2985, {"PROJECTION[\"Polar_Stereographic_(variant_C)\",AUTHORITY[\"EPSG\",\"9830\"]],"
+                "PARAMETER[\"Latitude of standard parallel\",-67],PARAMETER[\"Longitude of origin\",140],"
+                "PARAMETER[\"Easting at false origin\",300000],PARAMETER[\"Northing at false origin\",200000],UNIT"}},
+        {2218, {"PROJECTION[\"Lambert_Conic_Conformal_(West_Orientated)\",AUTHORITY[\"EPSG\",\"9826\"]],"
+                "PARAMETER[\"Latitude of natural origin\",70.5],"}},
+        {2056, {"PROJECTION[\"Hotine_Oblique_Mercator_Azimuth_Center\",AUTHORITY[\"EPSG\",\"9815\"]],",
+                "PARAMETER[\"rectified_grid_angle\",90]"}},
+        {3078, {"PROJECTION[\"Hotine_Oblique_Mercator\",AUTHORITY[\"EPSG\",\"9812\"]],", "PARAMETER[\"rectified_grid_angle\","}},
+        {5514, {"PROJECTION[\"Krovak\",AUTHORITY[\"EPSG\",\"1041\"]],",
+                "AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"5514\"]]"}},
+    };
+    for (const auto& c : cases) {
+        const CoordinateSystem system(c.code);
+        const std::string text = system.toWkt();
+        for (const std::string& part : c.parts) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        EXPECT_EQ(text.find("recitified"), std::string::npos) << text;
+        // Read back without identifiers, by the names and values alone.
+        const std::string byName = test::withoutAuthorities(WktNode::parse(text)).toString();
+        const CoordinateSystem back = read(byName);
+        EXPECT_EQ(back, system) << byName;
+        EXPECT_EQ(back.definition.projection.method, system.definition.projection.method) << byName;
+    }
+}
+
 TEST(Wkt1Writer, SystemsWithoutAnOgcFormReadBack)
 {
     std::vector<CoordinateSystem> systems = {CoordinateSystem(4979), CoordinateSystem(27200)};
@@ -321,5 +448,15 @@ TEST(Wkt1Writer, EveryCatalogueSystemReadsBack)
         ASSERT_EQ(back, s) << text;
         EXPECT_EQ(back.hasTransformation, s.hasTransformation) << text;
         EXPECT_EQ(back.transformation.translationX, s.transformation.translationX) << text;
+        // Without identifiers the names and values alone give the same projection.
+        if (!s.isProjected() || s.isCompound()) continue;
+        const std::string stripped = test::withoutAuthorities(WktNode::parse(text)).toString();
+        CoordinateSystem byName;
+        testing::internal::CaptureStderr();
+        const bool read = byName.init(stripped);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(read) << stripped;
+        EXPECT_EQ(byName.definition.projection.method, s.definition.projection.method) << stripped;
+        EXPECT_TRUE(byName.definition.projection.parametersEqual(s.definition.projection, 1e-14)) << stripped;
     }
 }

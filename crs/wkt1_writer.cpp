@@ -1,4 +1,5 @@
 #include <initializer_list>
+#include <utility>
 
 #include "base/geom/matrix.h"
 #include "crs/projection_methods.h"
@@ -175,11 +176,21 @@ WktNode writeWkt1Cs(const CoordinateSystemDefinition& d)
     } else if (d.kind == CoordinateSystemKind::Projected) {
         node.addChild(writeWkt1Cs(d.base()));
         node.addChild(writeWkt1Projection(d.projection.method));
+        const int32_t methodCode = epsgMethodCodeOf(d.projection.method);
         std::vector<int> params;
-        epsgMethodParameters(epsgMethodCodeOf(d.projection.method), params);
+        epsgMethodParameters(methodCode, params);
         for (int p : params)
-            node.addChild(writeWkt1Parameter(wkt1ParameterName(p), projectionParameterValue(d.projection, p)));
+            node.addChild(writeWkt1Parameter(wkt1ParameterName(methodCode, p), projectionParameterValue(d.projection, p)));
         node.addChild(writeWkt1Unit(d.unit));
+        if (d.projection.method == 6) {
+            // Krovak North Orientated is Krovak with easting and northing axes.
+            for (const auto& [name, direction] : {std::pair{"Easting", "EAST"}, std::pair{"Northing", "NORTH"}}) {
+                WktNode axis = keyword("AXIS");
+                axis.addText(name, true);
+                axis.addText(direction, false);
+                node.addChild(axis);
+            }
+        }
     } else {
         const WktNode datum = writeWkt1Datum(d.datum, d.kind);
         node.addChild(datum);

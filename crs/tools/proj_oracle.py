@@ -9,13 +9,21 @@
         as code=value;... (angles in the base system's unit, lengths in the
         system's own unit), horizontal code, vertical code.
 
-    proj_oracle.py wkt1 <step>
+    proj_oracle.py wkt1 <step> <proj.db>
         WKT1 (GDAL form, one line) that projinfo writes for every <step>-th EPSG
-        system of PROJ's database: code, tab, text. Systems that projinfo
-        cannot write in WKT1 are left out.
+        system of PROJ's database and for every projected system whose method
+        has fewer than 100 systems, so that every method is met: code, tab,
+        text. Systems that projinfo cannot write in WKT1 are left out.
+
+    proj_oracle.py through-projinfo <file>
+        Reads lines "code<tab>WKT" from the file and gives each text to projinfo:
+        code, the EPSG code of the method that projinfo recognised in it (0 when
+        none), and the text as projinfo writes it back in WKT1 (GDAL form), tab
+        separated.
 """
 
 import math
+import re
 import sqlite3
 import subprocess
 import sys
@@ -125,7 +133,16 @@ def systems(db_path):
         print('\t'.join(repr(x) if isinstance(x, float) else str(x) for x in row))
 
 
-def wkt1(step):
+WKT1_KEYWORDS = ('GEOGCS', 'PROJCS', 'GEOCCS', 'VERT_CS', 'COMPD_CS', 'LOCAL_CS')
+
+
+def projinfo_wkt1(source):
+    r = subprocess.run(['projinfo', '-q', '--single-line', '-o', 'WKT1_GDAL', source], capture_output=True, text=True)
+    text = r.stdout.strip()
+    return text if r.returncode == 0 and text.startswith(WKT1_KEYWORDS) else ''
+
+
+def wkt1(step, db_path):
     listing = subprocess.run(['projinfo', '--list-crs', 'allow_deprecated'], capture_output=True, text=True,
                              check=True).stdout
     codes = []
@@ -134,26 +151,48 @@ def wkt1(step):
             code = int(line.split()[0][5:])
             if in_epsg_range(code):
                 codes.append(code)
-    sample = sorted(codes)[::step]
-
-    def export(code):
-        r = subprocess.run(['projinfo', '-q', '--single-line', '-o', 'WKT1_GDAL', 'EPSG:%d' % code],
-                           capture_output=True, text=True)
-        text = r.stdout.strip()
-        return code, text if r.returncode == 0 and text.startswith(('GEOGCS', 'PROJCS', 'GEOCCS', 'VERT_CS',
-                                                                     'COMPD_CS', 'LOCAL_CS')) else ''
+    db = sqlite3.connect('file:%s?mode=ro' % db_path, uri=True)
+    rare = db.execute("SELECT p.code FROM projected_crs p JOIN conversion_table c ON "
+                      "c.auth_name = p.conversion_auth_name AND c.code = p.conversion_code WHERE p.auth_name = 'EPSG' "
+                      "AND c.method_code IN (SELECT c2.method_code FROM projected_crs p2 JOIN conversion_table c2 ON "
+                      "c2.auth_name = p2.conversion_auth_name AND c2.code = p2.conversion_code "
+                      "WHERE p2.auth_name = 'EPSG' GROUP BY c2.method_code HAVING COUNT(*) < 100)").fetchall()
+    listed = set(codes)
+    sample = sorted(set(sorted(codes)[::step]) | {int(c) for (c,) in rare if int(c) in listed})
 
     with ThreadPoolExecutor(max_workers=8) as pool:
-        for code, text in pool.map(export, sample):
+        for code, text in zip(sample, pool.map(lambda c: projinfo_wkt1('EPSG:%d' % c), sample)):
             if text:
                 print('%d\t%s' % (code, text))
+
+
+def through_projinfo(path):
+    rows = []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            code, text = line.rstrip('\n').split('\t', 1)
+            rows.append((code, text))
+
+    def convert(row):
+        r = subprocess.run(['projinfo', '-q', '--single-line', '-o', 'WKT2_2019', row[1]], capture_output=True,
+                           text=True)
+        # The method of the conversion, not of a transformation to WGS 84 beside it.
+        start = r.stdout.find('CONVERSION[')
+        m = re.compile(r'METHOD\["[^"]*"(?:,ID\["EPSG",(\d+)\])?\]').search(r.stdout, max(start, 0))
+        return row[0], m.group(1) if start >= 0 and m and m.group(1) else '0', projinfo_wkt1(row[1])
+
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        for fields in pool.map(convert, rows):
+            print('\t'.join(fields))
 
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == 'systems':
         systems(sys.argv[2])
-    elif len(sys.argv) == 3 and sys.argv[1] == 'wkt1':
-        wkt1(int(sys.argv[2]))
+    elif len(sys.argv) == 4 and sys.argv[1] == 'wkt1':
+        wkt1(int(sys.argv[2]), sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == 'through-projinfo':
+        through_projinfo(sys.argv[2])
     else:
         sys.exit(__doc__)
 
