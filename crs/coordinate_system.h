@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "base/geom/matrix.h"
+#include "base/geom/vector.h"
+
 namespace omb {
+
+class CoordinateOperationContext;
 
 namespace UnitKind {
 enum : int32_t { None = 0, Linear = 1, Angular = 2, Scale = 3, Time = 4 };
@@ -137,6 +142,8 @@ struct DatumTransformation : CoordinateSystemEntity {
     explicit DatumTransformation(int32_t row);
     // By identifier when either has one; otherwise row, name and values (NaN never equal).
     bool operator==(const DatumTransformation& o) const;
+    // The small-angle position-vector Helmert matrix in geocentric metres.
+    matrix4x4<double> helmertMatrix() const;
 };
 
 // One node of a definition tree. The child nodes are owned and copied deeply;
@@ -267,6 +274,17 @@ public:
 
     // One system per catalogue row, then the user systems.
     static std::vector<CoordinateSystem> allKnownSystems();
+
+    // The Helmert matrix of the transformation to WGS 84; throws
+    // unsupported_datum_transform when the system has none.
+    matrix4x4<double> transformationMatrix() const;
+    // Straight-line distance in metres between two points of the system, and
+    // the metres that one unit along each axis spans at a point (the context
+    // may be null).
+    double distance(const vector3<double>& a, const vector3<double>& b,
+                    const CoordinateOperationContext* context = nullptr) const;
+    vector3<double> axisScales(const vector3<double>& point) const;
+    vector2<double> axisScalesXY(const vector2<double>& point) const;
 
     // WKT1 text of the system; `writeHeight` keeps a vertical datum height.
     // Systems that WKT1 cannot express give the empty text.

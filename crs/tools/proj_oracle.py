@@ -15,6 +15,11 @@
         has fewer than 100 systems, so that every method is met: code, tab,
         text. Systems that projinfo cannot write in WKT1 are left out.
 
+    proj_oracle.py cs2cs <file>
+        Reads lines "source<tab>target<tab>x y z;x y z..." (each system a text
+        that cs2cs takes) and transforms the points with cs2cs: one line per
+        input line, the points in the same form (empty when cs2cs failed).
+
     proj_oracle.py through-projinfo <file>
         Reads lines "code<tab>WKT" from the file and gives each text to projinfo:
         code, the EPSG code of the method that projinfo recognised in it (0 when
@@ -186,11 +191,36 @@ def through_projinfo(path):
             print('\t'.join(fields))
 
 
+def cs2cs(path):
+    with open(path, encoding='utf-8') as f:
+        rows = [line.rstrip('\n').split('\t') for line in f if line.strip()]
+
+    def convert(row):
+        source, target, points = row
+        r = subprocess.run(['cs2cs', '-f', '%.12f', source, target], input=points.replace(';', '\n') + '\n',
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return ''
+        out = []
+        for line in r.stdout.splitlines():
+            fields = line.replace('\t', ' ').split()
+            if len(fields) < 3:
+                return ''
+            out.append(' '.join(fields[:3]))
+        return ';'.join(out)
+
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        for result in pool.map(convert, rows):
+            print(result)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == 'systems':
         systems(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == 'wkt1':
         wkt1(int(sys.argv[2]), sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == 'cs2cs':
+        cs2cs(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == 'through-projinfo':
         through_projinfo(sys.argv[2])
     else:
