@@ -152,6 +152,8 @@ public:
     class PolarStereographicProjection;
     class EquidistantCylindrical;
     class LocalOrthographic;
+    class PseudoMercatorProjection;
+    class LambertAzimuthalEqualAreaProjection;
 
     struct Step {
         std::shared_ptr<const Transform> transform;

@@ -2,6 +2,7 @@
 // (WGS 84 / UTM zone 33N to WGS 84 3D) on every core, against PROJ's cs2cs on
 // the same points and systems.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

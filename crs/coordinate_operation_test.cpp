@@ -12,6 +12,7 @@
 #include "base/parallelism.h"
 #include "crs/catalogue.h"
 #include "crs/coordinate_projections.h"
+#include "crs/projection_cores.h"
 #include "crs/wkt_test_support.h"
 
 using namespace omb;
@@ -252,6 +253,79 @@ TEST(CoordinateOperation, Projections)
     EXPECT_GT(orthoChain.linearization({7.001, 45, 0}, {})(0, 0), 70000);
 }
 
+TEST(CoordinateOperation, OwnProjectionCores)
+{
+    double x, y, g = 0, k = 0, lat, lon;
+    // Pseudo-Mercator: no convergence, scale 1/cos(latitude), longitudes wrapped.
+    const PseudoMercator mercator(6378137);
+    mercator.Forward(0, 45, 10, x, y, g, k);
+    EXPECT_EQ(g, 0);
+    EXPECT_NEAR(k, std::sqrt(2.0), 1e-12);
+    double x20;
+    mercator.Forward(0, 45, 20, x20, y, g, k);
+    mercator.Forward(170, 45, -170, x, y, g, k);
+    EXPECT_NEAR(x, x20, 1e-6);
+    mercator.Reverse(170, x, y, lat, lon, g, k);
+    EXPECT_NEAR(lon, -170, 1e-9);
+    EXPECT_NEAR(lat, 45, 1e-9);
+
+    // Lambert azimuthal equal area: EPSG's worked example (ETRS89 / LAEA Europe).
+    const LambertAzimuthalEqualArea laea(6378137, 298.257222101, 52);
+    laea.Forward(10, 50, 5, x, y);
+    EXPECT_NEAR(x, 3962799.45 - 4321000, 5e-3); // the example gives centimetres
+    EXPECT_NEAR(y, 2999718.85 - 3210000, 5e-3);
+    laea.Reverse(10, x, y, lat, lon);
+    EXPECT_NEAR(lat, 50, 1e-8); // the latitude series is good to a few tenths of a millimetre
+    EXPECT_NEAR(lon, 5, 1e-9);
+    // The polar aspect: the pole is the origin.
+    const LambertAzimuthalEqualArea polar(6378137, 1 / 298.257223563, -90);
+    polar.Forward(0, -90, 30, x, y);
+    EXPECT_NEAR(x, 0, 1e-6);
+    EXPECT_NEAR(y, 0, 1e-6);
+    polar.Reverse(0, 0, 0, lat, lon);
+    EXPECT_NEAR(lat, -90, 1e-9);
+    polar.Forward(0, -70, 30, x, y);
+    polar.Reverse(0, x, y, lat, lon);
+    EXPECT_NEAR(lat, -70, 1e-7);
+    EXPECT_NEAR(lon, 30, 1e-9);
+    // Longitude differences wrap once.
+    double xa, ya;
+    laea.Forward(0, 50, 350, x, y);
+    laea.Forward(0, 50, -10, xa, ya);
+    EXPECT_NEAR(x, xa, 1e-6);
+    laea.Forward(-170, 50, 170, x, y);
+    laea.Forward(0, 50, -20, xa, ya);
+    EXPECT_NEAR(x, xa, 1e-6);
+    // The same core from a flattening or its inverse; bad parameters refused.
+    LambertAzimuthalEqualArea(6378137, 1 / 298.257222101, 52).Forward(10, 50, 5, xa, ya);
+    laea.Forward(10, 50, 5, x, y);
+    EXPECT_NEAR(x, xa, 1e-6);
+    const struct {
+        double a, f, lat0;
+        const char* message;
+    } bad[] = {{6378137, 0, 90.5, "Standard latitude not in [-90d, 90d]"},
+               {6378137, 1, 0, "Minor radius is not positive"},
+               {0, 0, 0, "Major radius is not positive"}};
+    for (const auto& b : bad) {
+        try {
+            LambertAzimuthalEqualArea(b.a, b.f, b.lat0);
+            ADD_FAILURE() << b.message;
+        } catch (const GeographicLib::GeographicErr& e) {
+            EXPECT_STREQ(e.what(), b.message);
+        }
+    }
+    EXPECT_THROW(PseudoMercator(-1), GeographicLib::GeographicErr);
+
+    // The steps: false origins, and the pseudo-Mercator's spherical Jacobian.
+    const Op::LambertAzimuthalEqualAreaProjection step(6378137, 1 / 298.257222101, 52, 10, 4321000, 3210000);
+    step.forward(52, 10, x, y, g, k);
+    EXPECT_NEAR(x, 4321000, 1e-6);
+    EXPECT_NEAR(y, 3210000, 1e-6);
+    const Op web(CoordinateSystem(4326), CoordinateSystem(3857));
+    const matrix4x4<double> l = web.linearization({10, 0, 0}, {});
+    EXPECT_NEAR(l(0, 0), 6378137 * std::acos(-1.0) / 180, 1e-6);
+}
+
 TEST(CoordinateOperation, Builder)
 {
     EXPECT_TRUE(Op(CoordinateSystem(4326), CoordinateSystem(4326)).isEmpty());
@@ -292,7 +366,7 @@ TEST(CoordinateOperation, Builder)
     EXPECT_THROW(Op(ownSystem, CoordinateSystem(4326)), unsupported_datum_transform);
 
     // Methods without a projection here are refused rather than passed on unprojected.
-    for (int32_t code : {3857, 2056, 27200, 5514, 3035, 2065, 28992}) {
+    for (int32_t code : {2056, 27200, 5514, 2065, 28992}) {
         try {
             Op(CoordinateSystem(code), CoordinateSystem(4326));
             ADD_FAILURE() << code << " was built";
@@ -390,7 +464,7 @@ TEST(CoordinateOperation, AgreesWithCs2cs)
     for (int32_t m : methods) std::printf(" %d", m);
     std::printf("\n");
     // Every projection built here but the spherical, the local one and the two that PROJ lacks.
-    EXPECT_GE(methods.size(), 12u);
+    EXPECT_GE(methods.size(), 14u);
 
     const CoordinateSystem wgs84(4326), wgs84g3(4979), geocentric(4978);
     struct Pair {

@@ -233,11 +233,52 @@ void CoordinateOperation::LocalOrthographic::reverse(double x, double y, double&
     lon = std::atan2(u, bx) / kDegree + lon0_;
 }
 
+CoordinateOperation::PseudoMercatorProjection::PseudoMercatorProjection(double a, double lon0, double fe, double fn)
+    : Projection(a, 0), core_(a), lon0_(lon0), fe_(fe), fn_(fn)
+{
+}
+
+void CoordinateOperation::PseudoMercatorProjection::forward(double lat, double lon, double& x, double& y,
+                                                            double& convergence, double& scale) const
+{
+    core_.Forward(lon0_, lat, lon, x, y, convergence, scale);
+    x += fe_;
+    y += fn_;
+}
+
+void CoordinateOperation::PseudoMercatorProjection::reverse(double x, double y, double& lat, double& lon,
+                                                            double& convergence, double& scale) const
+{
+    core_.Reverse(lon0_, x - fe_, y - fn_, lat, lon, convergence, scale);
+}
+
+CoordinateOperation::LambertAzimuthalEqualAreaProjection::LambertAzimuthalEqualAreaProjection(double a, double f,
+                                                                                              double lat0, double lon0,
+                                                                                              double fe, double fn)
+    : Projection(a, f), core_(a, f, lat0), lon0_(lon0), fe_(fe), fn_(fn)
+{
+}
+
+void CoordinateOperation::LambertAzimuthalEqualAreaProjection::forward(double lat, double lon, double& x, double& y,
+                                                                       double&, double&) const
+{
+    core_.Forward(lon0_, lat, lon, x, y);
+    x += fe_;
+    y += fn_;
+}
+
+void CoordinateOperation::LambertAzimuthalEqualAreaProjection::reverse(double x, double y, double& lat, double& lon,
+                                                                       double&, double&) const
+{
+    core_.Reverse(lon0_, x - fe_, y - fn_, lat, lon);
+}
+
 std::shared_ptr<const CoordinateOperation::Projection> makeProjection(int32_t method, double a, double f,
                                                                       const double p[16])
 {
     using Op = CoordinateOperation;
     switch (method) {
+    case 3: return std::make_shared<Op::PseudoMercatorProjection>(a, p[1], p[4], p[5]);
     case 5: return std::make_shared<Op::EquidistantCylindrical>(a, f, p[1], p[6], p[4], p[5]);
     case 7: return std::make_shared<Op::LambertConformalConicProjection>(a, f, 0, p[1], p[3], p[4], p[5], false);
     case 8: return std::make_shared<Op::LambertConformalConicProjection>(a, f, 0, p[1], p[6], -p[6], p[4], p[5]);
@@ -247,6 +288,7 @@ std::shared_ptr<const CoordinateOperation::Projection> makeProjection(int32_t me
     case 13: return std::make_shared<Op::TransverseMercatorProjection>(a, f, p[0], p[1], p[3], p[4], p[5], false);
     case 14: return std::make_shared<Op::TransverseMercatorProjection>(a, f, p[0], p[1], p[3], p[4], p[5], true);
     case 16: return std::make_shared<Op::PolarStereographicProjection>(a, f, p[0], p[1], p[3], p[4], p[5]);
+    case 21: return std::make_shared<Op::LambertAzimuthalEqualAreaProjection>(a, f, p[0], p[1], p[4], p[5]);
     case 22: return std::make_shared<Op::AlbersEqualAreaProjection>(a, f, p[0], p[1], p[6], p[7], p[4], p[5]);
     case 23: return std::make_shared<Op::LambertConformalConicProjection>(a, f, p[0], p[1], p[3], p[4], p[5], true);
     case 24: return std::make_shared<Op::PolarStereographicProjection>(a, f, p[0], p[1], p[4], p[5], false);

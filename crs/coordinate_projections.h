@@ -13,6 +13,7 @@
 #include <GeographicLib/TransverseMercator.hpp>
 
 #include "crs/coordinate_operation.h"
+#include "crs/projection_cores.h"
 
 namespace omb {
 
@@ -108,6 +109,30 @@ public:
 
 private:
     double sinAz_, cosAz_, sinLat0_, cosLat0_, nu0_, lon0_, fe_, fn_, k_;
+};
+
+// The pseudo-Mercator method: Mercator on the sphere of radius a.
+class CoordinateOperation::PseudoMercatorProjection : public CoordinateOperation::Projection {
+public:
+    PseudoMercatorProjection(double a, double lon0, double fe, double fn);
+    void forward(double lat, double lon, double& x, double& y, double& convergence, double& scale) const override;
+    void reverse(double x, double y, double& lat, double& lon, double& convergence, double& scale) const override;
+
+private:
+    PseudoMercator core_;
+    double lon0_, fe_, fn_;
+};
+
+// Reports no convergence or scale: its linearisation uses finite differences.
+class CoordinateOperation::LambertAzimuthalEqualAreaProjection : public CoordinateOperation::Projection {
+public:
+    LambertAzimuthalEqualAreaProjection(double a, double f, double lat0, double lon0, double fe, double fn);
+    void forward(double lat, double lon, double& x, double& y, double& convergence, double& scale) const override;
+    void reverse(double x, double y, double& lat, double& lon, double& convergence, double& scale) const override;
+
+private:
+    LambertAzimuthalEqualArea core_;
+    double lon0_, fe_, fn_;
 };
 
 // The projection step of a method number with its parameter slots converted
