@@ -31,6 +31,7 @@
 #include "image/any_image.h"
 #include "image/io/channel_layout.h"
 #include "image/io/image_format.h"
+#include "base/testing/outside_tools.h"
 
 extern char** environ;
 
@@ -40,10 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool haveTool(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test::haveTool;
 
 // Output of a shell command (standard output only).
 std::string capture(const std::string& command)
@@ -271,11 +269,11 @@ private:
 TEST(Ombrasque, RemovesLightingOfAnImportedModelAndExportsIt)
 {
     const fs::path app = fs::path(OMB_APP_BINARY_DIR) / "ombrasque";
-    if (!fs::exists(app)) GTEST_SKIP() << "the program is not built: " << app;
+    if (!fs::exists(app)) OMB_SKIP_OR_FAIL("the program is not built: " << app);
     for (const char* tool : {"Xvfb", "xdotool", "assimp"})
-        if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages xvfb, xdotool, assimp-utils)";
+        if (!haveTool(tool)) OMB_SKIP_OR_FAIL(tool << " is not installed (packages xvfb, xdotool, assimp-utils)");
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start";
+    if (display.name().empty()) OMB_SKIP_OR_FAIL("Xvfb did not start");
 
     test::ScratchDir scratch;
     const fs::path root = scratch.path();

@@ -121,6 +121,10 @@ bool ZipArchive::openEntryForWriting(const char* name, int method, int level)
     writeEntry_.modificationDate = 0x0021;
     writeEntry_.name = name ? name : "-";
     if (method == methodDeflate) writeEntry_.flags = deflateFlags(level);
+    // Readers take a name without the flag as code page 437.
+    const bool ascii = std::all_of(writeEntry_.name.begin(), writeEntry_.name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) writeEntry_.flags |= utf8NameFlag;
     writeMethod_ = method;
 
     const int64_t position = stream_->tell();

@@ -38,6 +38,7 @@
 #include "document/workspace/workspace.h"
 #include "tasks/project/task_load_project.h"
 #include "tasks/project/task_save_project.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -45,10 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-bool haveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test::haveTool;
 
 std::string shellOutput(const std::string& command)
 {
@@ -188,7 +186,8 @@ TEST_F(ProjectArchive, EveryWriterVersionSavesAndOpens)
 {
     const char* versions[] = {"0.8.5", "0.9.0", "0.9.1", "1.0.0", "1.1.0", "1.2.0", "1.3.0", "1.4.0",
                               "1.5.0", "1.6.0", "1.7.0", "1.8.0", "2.0.0", "2.1.0", "2.2.0"};
-    const bool tools = haveTool("xmllint") && haveTool("unzip");
+    OMB_REQUIRE_TOOL("xmllint");
+    OMB_REQUIRE_TOOL("unzip");
     for (const char* version : versions) {
         SCOPED_TRACE(version);
         auto workspace = testing::makeProject();
@@ -197,11 +196,9 @@ TEST_F(ProjectArchive, EveryWriterVersionSavesAndOpens)
         const auto root = parseXml(entry(path, "doc.xml"));
         EXPECT_EQ(root->attribute("version", std::string()), version);
         EXPECT_EQ(root->hasChild("chunks"), std::string(version) >= "1.1.0");
-        if (tools) {
-            std::ofstream(folder / "doc.xml", std::ios::binary) << entry(path, "doc.xml");
-            EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "doc.xml") + "'").c_str()), 0);
-            EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
-        }
+        std::ofstream(folder / "doc.xml", std::ios::binary) << entry(path, "doc.xml");
+        EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "doc.xml") + "'").c_str()), 0);
+        EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
         auto opened = loadProject(path);
         ASSERT_EQ(opened->chunkCount(), 1u);
         EXPECT_EQ(opened->loadedChunks().front()->label(), "Chunk 1");
@@ -235,7 +232,7 @@ TEST_F(ProjectArchive, UnknownVersionIsRefusedAndNothingIsWritten)
 TEST_F(ProjectArchive, RoundTripKeepsDocumentEntriesAndPages)
 {
     if (!haveTool("xmllint") || !haveTool("unzip") || !haveTool("python3") || !haveTool("cmp"))
-        GTEST_SKIP() << "xmllint, unzip, python3 and cmp are needed (packages libxml2-utils, unzip, python3, diffutils)";
+        OMB_SKIP_OR_FAIL("xmllint, unzip, python3 and cmp are needed (packages libxml2-utils, unzip, python3, diffutils)");
     const std::string a = folder / "a.obz", b = folder / "b.obz";
     saveProject(projectWithMaps(), a);
     saveProject(loadProject(a), b);
@@ -501,7 +498,7 @@ TEST_F(ProjectArchive, OlderReferenceSettingsSurviveASaveInTheCurrentVersion)
 TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
 {
     if (!haveTool("xmllint") || !haveTool("unzip") || !haveTool("cmp"))
-        GTEST_SKIP() << "xmllint, unzip and cmp are needed (packages libxml2-utils, unzip, diffutils)";
+        OMB_SKIP_OR_FAIL("xmllint, unzip and cmp are needed (packages libxml2-utils, unzip, diffutils)");
     const std::string a = folder / "a.cvx", b = folder / "b.cvx", c = folder / "c.obz", d = folder / "d.cvx";
     saveProject(projectWithMaps(), a);
     auto opened = loadProject(a);
@@ -554,7 +551,7 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
 
 TEST_F(ProjectArchive, FolderProjectCarriesSensorsCamerasPhotosAndColourTransform)
 {
-    if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint is needed (package libxml2-utils)";
+    if (!haveTool("xmllint")) OMB_SKIP_OR_FAIL("xmllint is needed (package libxml2-utils)");
     auto workspace = testing::makeProject();
     auto chunk = workspace->loadedChunks().front();
     auto sensor = chunk->addSensor();
@@ -672,7 +669,7 @@ TEST_F(ProjectArchive, DocumentPathsMustStayInsideTheProject)
 // opens, every archive intact, and the next save goes through.
 TEST_F(ProjectArchive, FolderSaveKilledMidwayLeavesAProjectThatOpens)
 {
-    const bool unzip = haveTool("unzip");
+    OMB_REQUIRE_TOOL("unzip");
     const std::string path = folder / "p.cvx";
     saveProject(testing::makeProject(), path);
     int killed = 0;
@@ -692,7 +689,6 @@ TEST_F(ProjectArchive, FolderSaveKilledMidwayLeavesAProjectThatOpens)
         const auto model = firstModel(opened);
         ASSERT_TRUE(model);
         EXPECT_EQ(model->pageIndexes(Model::DiffuseMap), (std::set<size_t>{0, 1}));
-        if (!unzip) continue;
         for (const auto& e : fs::recursive_directory_iterator(folder / "p.files")) {
             if (e.path().extension() == ".zip") {
                 EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();
