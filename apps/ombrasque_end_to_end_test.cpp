@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -155,9 +156,19 @@ public:
             _exit(127);
         }
         close(fds[1]);
+        // Xvfb writes the display number once it serves; a server that never
+        // does is given up after 30 seconds.
         std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        for (char c = 0; c != '\n';) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{fds[0], POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1 || read(fds[0], &c, 1) != 1) {
+                number.clear();
+                break;
+            }
+            if (c != '\n') number += c;
+        }
         close(fds[0]);
         if (!number.empty()) name_ = ":" + number;
     }
@@ -225,7 +236,7 @@ std::string wordAfter(const std::string& text, const std::string& label)
 // "Faces:" and "Vertices:" of assimp's report; -1 when absent.
 std::pair<long, long> assimpCounts(const fs::path& model)
 {
-    const std::string report = capture("assimp info '" + model.string() + "' 2>/dev/null");
+    const std::string report = capture("timeout 120 assimp info '" + model.string() + "' 2>/dev/null");
     const std::string faces = wordAfter(report, "Faces:");
     const std::string vertices = wordAfter(report, "Vertices:");
     return {faces.empty() ? -1 : std::stol(faces), vertices.empty() ? -1 : std::stol(vertices)};
@@ -239,9 +250,10 @@ any_image readRgb(const fs::path& path)
 class Desktop {
 public:
     explicit Desktop(const std::string& display) : display_(display) {}
+    // Every command ends within 30 seconds (a "--sync" waits for the window).
     std::string run(const std::string& xdotoolArgs) const
     {
-        return capture("DISPLAY=" + display_ + " xdotool " + xdotoolArgs + " 2>/dev/null");
+        return capture("DISPLAY=" + display_ + " timeout 30 xdotool " + xdotoolArgs + " 2>/dev/null");
     }
     // The first visible window whose title matches; empty when none.
     std::string window(const std::string& title) const

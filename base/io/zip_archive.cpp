@@ -68,7 +68,7 @@ constexpr uint16_t cp437High[128] = {
 // other names are code page 437, the format's default.
 std::string entryNameText(const std::string& stored, uint16_t flags)
 {
-    if ((flags & utf8NameFlag) || sanitizeUtf8(stored) == stored) return stored;
+    if ((flags & utf8NameFlag) || utf8::sanitizeUtf8(stored) == stored) return stored;
     std::string out;
     out.reserve(stored.size() * 2);
     for (char c : stored) {

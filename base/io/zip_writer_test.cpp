@@ -242,7 +242,8 @@ TEST(ZipWriter, HeldEntriesGoOutWithFinalHeaders)
 }
 
 // A name that is not plain ASCII carries general-purpose bit 11 (UTF-8) in both
-// headers, so that Python and Info-ZIP's unzip give back the same name.
+// headers, and Info-ZIP's Unicode path record, so that Python and Info-ZIP's
+// unzip give back the same name.
 TEST(ZipWriter, NonAsciiNamesCarryTheUtf8Flag)
 {
     OMB_REQUIRE_TOOL("python3");

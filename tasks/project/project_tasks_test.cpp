@@ -48,15 +48,21 @@ using testing::TempFolder;
 
 using test::haveTool;
 
+// Standard output of a shell command; a command that fails fails the test
+// (two failures must not compare equal as empty texts).
 std::string shellOutput(const std::string& command)
 {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
+    if (!p) {
+        ADD_FAILURE() << "can't run: " << command;
+        return out;
+    }
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " failed (status " << status << ")";
     return out;
 }
 
@@ -83,6 +89,7 @@ std::string canonicalDoc(const std::string& archive, const std::string& scratch)
 {
     std::ofstream(scratch, std::ios::binary) << entry(archive, "doc.xml");
     const std::string c14n = shellOutput("xmllint --c14n '" + scratch + "'");
+    EXPECT_FALSE(c14n.empty()) << archive;
     return std::regex_replace(c14n, std::regex("<property name=\"Info/LastSaved[A-Za-z]*\" value=\"[^\"]*\"></property>"),
                               "");
 }
@@ -302,11 +309,13 @@ private:
 
 // Runs the save in a child process that kills itself at the save's at-th
 // report. True when it was killed there; false when the save completed first.
+// A save that hangs ends by its alarm after two minutes and fails the test.
 bool saveKilledAt(int at, const std::function<void(const ProgressCallback&)>& save)
 {
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
+        ::alarm(120);
         try {
             save(KillingProgress(at));
         } catch (...) {
@@ -317,6 +326,7 @@ bool saveKilledAt(int at, const std::function<void(const ProgressCallback&)>& sa
     int status = 0;
     if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+    EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the save did not end within its time";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
     return false;
 }
@@ -338,6 +348,39 @@ TEST_F(ProjectArchive, SaveKilledMidwayLeavesThePreviousProject)
     EXPECT_GE(killed, 3);
     // The next save does not trip over what the killed ones left.
     saveProject(projectWithMaps(), path);
+    EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
+}
+
+// Opening read-only writes nothing: no lock file, no folder for the chunks
+// and frames the documents list (here ones whose folders are gone).
+TEST_F(ProjectArchive, ReadOnlyOpenWritesNothing)
+{
+    const std::string path = folder / "p.cvx";
+    testing::writeLargeProject(folder.path().string(), 3, 4);
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder.path())) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    auto opened = loadProject(path, true);
+    EXPECT_EQ(opened->chunkCount(), 3u);
+    EXPECT_EQ(opened->loadedChunk(0)->frameCount(), 4u);
+    EXPECT_EQ(files(), before);
+}
+
+// A stale "<project>.tmp" that is a dangling link is removed without being
+// followed: the save writes neither the link's target nor leaves the project a link.
+TEST_F(ProjectArchive, StaleTemporaryLinkIsRemovedNotFollowed)
+{
+    const std::string path = folder / "p.obz", target = folder / "elsewhere.obz";
+    saveProject(testing::makeProject(), path);
+    fs::create_symlink(target, path + ".tmp");
+    saveProject(projectWithMaps(), path);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
     EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
 }
 
