@@ -351,12 +351,20 @@ TEST_F(ProjectArchive, SaveKilledMidwayLeavesThePreviousProject)
     EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
 }
 
-// Opening read-only writes nothing: no lock file, no folder for the chunks
-// and frames the documents list (here ones whose folders are gone).
+// Opening read-only writes nothing: no lock file, and no folder named after
+// the ids of the chunks and frames the documents list (here ids that differ
+// from the folders their archives lie in).
 TEST_F(ProjectArchive, ReadOnlyOpenWritesNothing)
 {
     const std::string path = folder / "p.cvx";
-    testing::writeLargeProject(folder.path().string(), 3, 4);
+    testing::writeLargeProject(folder.path().string(), 1, 1);
+    testing::rewriteDoc(folder / "p.files/project.zip", [](XmlElement& root) {
+        root.findChild("chunks")->findChild("chunk")->setAttribute("id", std::string("7"));
+        root.findChild("chunks")->setAttribute("active_id", std::string("7"));
+    });
+    testing::rewriteDoc(folder / "p.files/0/chunk.zip", [](XmlElement& root) {
+        root.findChild("frames")->findChild("frame")->setAttribute("id", std::string("9"));
+    });
     const auto files = [&] {
         std::vector<std::string> names;
         for (const auto& e : fs::recursive_directory_iterator(folder.path())) names.push_back(e.path().string());
@@ -365,8 +373,8 @@ TEST_F(ProjectArchive, ReadOnlyOpenWritesNothing)
     };
     const std::vector<std::string> before = files();
     auto opened = loadProject(path, true);
-    EXPECT_EQ(opened->chunkCount(), 3u);
-    EXPECT_EQ(opened->loadedChunk(0)->frameCount(), 4u);
+    ASSERT_EQ(opened->chunkKeysInOrder(), std::vector<int>{7});
+    EXPECT_EQ(opened->loadedChunk(7)->frameKeysInOrder(), std::vector<int>{9});
     EXPECT_EQ(files(), before);
 }
 
