@@ -6,43 +6,26 @@
 #include <functional>
 
 #include "base/parallelism.h"
+#include "dense/testing/position_maps.h"
 
 namespace omb {
 namespace {
 
-// A position map of w x h texels: valid where `valid` says so, at the point
-// `at` gives.
-typed_image<float> positions(uint64_t w, uint64_t h, const std::function<bool(int, int)>& valid,
-                             const std::function<vector3<float>(int, int)>& at)
-{
-    typed_image<float> map(w, h, 4);
-    map.setZero();
-    for (int y = 0; y < int(h); ++y)
-        for (int x = 0; x < int(w); ++x) {
-            if (!valid(x, y)) continue;
-            const vector3<float> p = at(x, y);
-            float* t = &map.at(x, y);
-            t[0] = p.x;
-            t[1] = p.y;
-            t[2] = p.z;
-            t[3] = 1.0f;
-        }
-    return map;
-}
+using densetest::positionsOf;
 
 vector3<float> flat(int x, int y) { return {float(x), float(y), 0.0f}; }
 
 TEST(TeleportMap, BorderTexelsAndValidity)
 {
     // A 4 x 3 map, valid except (3, 0) whose coverage is 0.999.
-    typed_image<float> map = positions(4, 3, [](int, int) { return true; }, flat);
+    typed_image<float> map = positionsOf(4, 3, [](int, int) { return true; }, flat);
     map.at(3, 0, 3) = 0.999f;
     const TexelList border = borderTexels(map);
     const TexelList expected = {{2, 0}, {2, 1}, {3, 1}};
     EXPECT_EQ(border, expected);
 
     // Every texel valid: no border, no partner; edges of the image do not count.
-    const typed_image<float> full = positions(5, 4, [](int, int) { return true; }, flat);
+    const typed_image<float> full = positionsOf(5, 4, [](int, int) { return true; }, flat);
     EXPECT_TRUE(borderTexels(full).empty());
     const typed_image<int32_t> t = teleportMap(full);
     for (uint64_t y = 0; y < 4; ++y)
@@ -51,7 +34,7 @@ TEST(TeleportMap, BorderTexelsAndValidity)
 
 TEST(TeleportMap, LocalPatchStaysWithinRadiusFiveAndChart)
 {
-    const typed_image<float> map = positions(20, 20, [](int x, int) { return x != 10; }, flat);
+    const typed_image<float> map = positionsOf(20, 20, [](int x, int) { return x != 10; }, flat);
     const TexelList patch = localTexelPatch({8, 8}, map);
     EXPECT_EQ(patch.front(), (vector2<int>{8, 8}));
     for (const auto& t : patch) {
@@ -67,7 +50,7 @@ TEST(TeleportMap, LocalPatchStaysWithinRadiusFiveAndChart)
 // gap of two columns in texture space.
 typed_image<float> twoCharts()
 {
-    return positions(
+    return positionsOf(
         10, 4, [](int x, int) { return x < 4 || x >= 6; },
         [](int x, int y) { return vector3<float>{x < 4 ? float(x) : float(x - 2), float(y), 0.0f}; });
 }
@@ -93,7 +76,7 @@ TEST(TeleportMap, CoincidentBorderPointsAndDuplicatesInsideThePatch)
     // Two one-column charts at the same 3D points: each texel's partner is the
     // coincident texel of the other chart, never itself.
     const typed_image<float> map =
-        positions(5, 3, [](int x, int) { return x == 0 || x == 4; }, [](int, int y) { return flat(0, y); });
+        positionsOf(5, 3, [](int x, int) { return x == 0 || x == 4; }, [](int, int y) { return flat(0, y); });
     const typed_image<int32_t> t = teleportMap(map);
     for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(t.at(0, y), y * 5 + 4);
@@ -103,7 +86,7 @@ TEST(TeleportMap, CoincidentBorderPointsAndDuplicatesInsideThePatch)
 
 TEST(TeleportMap, SameResultOnOneThreadAndOnTheTeam)
 {
-    const typed_image<float> map = positions(
+    const typed_image<float> map = positionsOf(
         64, 48, [](int x, int y) { return (x / 16 + y / 12) % 2 == 0; },
         [](int x, int y) { return vector3<float>{float(x % 16) * 0.5f, float(y % 12) * 0.5f, float(x / 16)}; });
     typed_image<int32_t> one;

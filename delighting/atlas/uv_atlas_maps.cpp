@@ -45,13 +45,7 @@ void UVAtlasMaps::setCacheBudget(uint64_t bytes)
     trim(nullptr);
 }
 
-void UVAtlasMaps::touch(Entry& entry, bool base)
-{
-    // Base-size maps are never dropped: they keep the oldest possible stamp
-    // out of the eviction order by being skipped there.
-    (void)base;
-    entry.lastUse = ++clock_;
-}
+void UVAtlasMaps::touch(Entry& entry) { entry.lastUse = ++clock_; }
 
 uint64_t UVAtlasMaps::memoryUsage() const
 {
@@ -93,7 +87,7 @@ typed_image<float> UVAtlasMaps::positionMap(uint64_t width, uint64_t height)
 {
     if (isBase(width, height)) return base_;
     Entry& entry = positions_[{width, height}];
-    touch(entry, false);
+    touch(entry);
     if (!entry.image.empty()) return typed_image<float>(entry.image);
 
     checkTexelIndexRange(width, height);
@@ -125,7 +119,7 @@ const ChartPoints& UVAtlasMaps::chartPoints(uint64_t width, uint64_t height)
 typed_image<int32_t> UVAtlasMaps::teleportMap(uint64_t width, uint64_t height)
 {
     Entry& entry = teleports_[{width, height}];
-    touch(entry, isBase(width, height));
+    touch(entry);
     if (!entry.image.empty()) return typed_image<int32_t>(entry.image);
     TimedStep step("Calculating teleport map (" + sizeText(width, height) + ")...");
     const typed_image<int32_t> map = omb::teleportMap(positionMap(width, height));
@@ -139,14 +133,13 @@ typed_image<int32_t> UVAtlasMaps::nnMap(const typed_image<float>& source, const 
 {
     const uint64_t ws = source.width(), hs = source.height(), wt = target.width(), ht = target.height();
     Entry& entry = nnMaps_[{ws, hs, wt, ht}];
-    touch(entry, false);
+    touch(entry);
     if (!entry.image.empty()) return typed_image<int32_t>(entry.image);
 
     checkTexelIndexRange(ws, hs);
     TimedStep step("calculating nn map (" + sizeText(ws, hs) + "->" + sizeText(wt, ht) + ")...");
     typed_image<int32_t> map(wt, ht, 1);
     map.fill(-1, useTeamFor(map));
-    entry.image = map;
 
     const ChartPoints& from = chartPoints(ws, hs);
     std::vector<float> points;
@@ -184,6 +177,7 @@ typed_image<int32_t> UVAtlasMaps::nnMap(const typed_image<float>& source, const 
         }
     }
     slot.rethrowIfSet();
+    entry.image = map;
     step.close("nn map calculated in ");
     trim(&entry.image);
     return map;
@@ -237,7 +231,7 @@ any_image UVAtlasMaps::namedImage(const std::string& name, uint64_t width, uint6
         throw std::runtime_error("Null " + name);
     const any_image source = registered->second.image;
     Entry& entry = named.images[{width, height}];
-    touch(entry, false);
+    touch(entry);
     if (!entry.image.empty()) return entry.image;
 
     TimedStep step("calculating " + name + " (" + sizeText(width, height) + ")...");

@@ -92,7 +92,7 @@ private:
     };
 
     bool isBase(uint64_t width, uint64_t height) const { return width == base_.width() && height == base_.height(); }
-    void touch(Entry& entry, bool base);
+    void touch(Entry& entry);
     // Drops least recently used entries of other sizes until the budget holds,
     // never the entry `keep`.
     void trim(const any_image* keep);

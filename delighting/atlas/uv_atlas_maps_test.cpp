@@ -225,7 +225,7 @@ TEST(UVAtlasMaps, CachesOfOtherSizesStayWithinTheBudget)
     }
     // Chart-point lists and the chart labels are kept; images of other sizes
     // are dropped as the budget demands.
-    uint64_t lists = 0;
+    uint64_t lists = maps.chartPoints(64, 64).capacity() * 8;
     for (uint64_t s = 8; s < 60; s += 3) lists += maps.chartPoints(s, s).capacity() * 8;
     EXPECT_LE(maps.memoryUsage(), 64 * 64 * 8 + 64 * 64 * 4 + lists);
     // A dropped map is computed again on request.

@@ -31,40 +31,31 @@ void box3x3Iteration(typed_image<T>& dst, const typed_image<T>& source, UVAtlasM
         return !masked || mask.row(static_cast<uint64_t>(t.y))[t.x] != 0;
     };
 
-    ExceptionSlot slot;
-    const auto n = static_cast<int64_t>(points.size());
-#pragma omp parallel if (useTeamForTexels(uint64_t(n), 8 * channels))
-    {
-        std::vector<vector2<int>> list;
+    struct Scratch {
+        std::vector<vector2<int>> list = neighbourScratch();
         std::vector<double> sums;
-        try {
-            list.reserve(10);
-            sums.resize(channels);
-        } catch (...) {
-            slot.capture(std::current_exception());
+    };
+    Scratch prototype;
+    prototype.sums.resize(channels);
+    forEachChartTexel(points, 8 * channels, prototype, [&](const vector2<int>& p, Scratch& scratch) {
+        if (!inside(p)) return;
+        std::vector<vector2<int>>& list = scratch.list;
+        std::vector<double>& sums = scratch.sums;
+        collectValidNeighbours(list, p, positions, teleport, 8);
+        list.push_back(p);
+        std::fill(sums.begin(), sums.end(), 0.0);
+        uint64_t count = 0;
+        for (const auto& r : list) {
+            if (!inside(r)) continue;
+            const T* s = &source.at(static_cast<uint64_t>(r.x), static_cast<uint64_t>(r.y));
+            for (uint64_t c = 0; c < channels; ++c) sums[c] += toDouble(s[c]);
+            ++count;
         }
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < n; ++i) {
-            if (slot.failed.load(std::memory_order_relaxed)) continue;
-            const vector2<int> p = points[static_cast<size_t>(i)];
-            if (!inside(p)) continue;
-            collectValidNeighbours(list, p, positions, teleport, 8);
-            list.push_back(p);
-            std::fill(sums.begin(), sums.end(), 0.0);
-            uint64_t count = 0;
-            for (const auto& r : list) {
-                if (!inside(r)) continue;
-                const T* s = &source.at(static_cast<uint64_t>(r.x), static_cast<uint64_t>(r.y));
-                for (uint64_t c = 0; c < channels; ++c) sums[c] += toDouble(s[c]);
-                ++count;
-            }
-            if (count == 0) continue;
-            T* out = &dst.at(static_cast<uint64_t>(p.x), static_cast<uint64_t>(p.y));
-            const double k = static_cast<double>(count);
-            for (uint64_t c = 0; c < channels; ++c) out[c] = meanToSample<T>(sums[c] / k);
-        }
-    }
-    slot.rethrowIfSet();
+        if (count == 0) return;
+        T* out = &dst.at(static_cast<uint64_t>(p.x), static_cast<uint64_t>(p.y));
+        const double k = static_cast<double>(count);
+        for (uint64_t c = 0; c < channels; ++c) out[c] = meanToSample<T>(sums[c] / k);
+    });
 }
 
 template <class T>

@@ -44,19 +44,6 @@ typed_image<half> onCopy(const typed_image<half>& a, InPlace&& inPlace)
     return r;
 }
 
-template <class T>
-void fillMasked(typed_image<T>& image, const typed_image<uint8_t>& mask, T value)
-{
-    requireSameSize(image, mask, "image_fill_value");
-    const uint64_t n = image.width() * image.channels();
-    forRows(image, [&](uint64_t y) {
-        T* p = image.row(y);
-        const uint8_t* m = mask.row(y);
-        for (uint64_t i = 0; i < n; ++i)
-            if (m[i] != 0) p[i] = value;
-    });
-}
-
 } // namespace
 
 void image_add_explicit(typed_image<half>& dst, const typed_image<half>& src)
@@ -88,18 +75,6 @@ void image_add_scalar_explicit(typed_image<half>& dst, half value)
         half* p = dst.row(y);
         for (uint64_t i = 0; i < n; ++i) p[i] = half(float(p[i]) + v);
     });
-}
-
-template <>
-void image_fill_value<half>(typed_image<half>& image, const typed_image<uint8_t>& mask, half value)
-{
-    fillMasked(image, mask, value);
-}
-
-template <>
-void image_fill_value<int32_t>(typed_image<int32_t>& image, const typed_image<uint8_t>& mask, int32_t value)
-{
-    fillMasked(image, mask, value);
 }
 
 typed_image<half> image_add(const typed_image<half>& a, const typed_image<half>& b)
@@ -156,23 +131,6 @@ typed_image<half> image_mean_channels(const std::vector<typed_image<half>>& chan
         }
     }
     return result;
-}
-
-template <>
-std::vector<typed_image<half>> image_split_channels<half>(const typed_image<half>& image)
-{
-    std::vector<typed_image<half>> out;
-    const uint64_t channels = image.channels(), w = image.width(), h = image.height();
-    for (uint64_t c = 0; c < channels; ++c) {
-        typed_image<half> one(w, h, 1);
-        for (uint64_t y = 0; y < h; ++y) {
-            const half* in = image.row(y);
-            half* o = one.row(y);
-            for (uint64_t x = 0; x < w; ++x) o[x] = in[x * channels + c];
-        }
-        out.push_back(one);
-    }
-    return out;
 }
 
 } // namespace omb

@@ -9,9 +9,9 @@
 // Every image is addressed through its own row length. Rows run on the
 // thread team.
 //
-// The float32 forms of these operations and the masked fill are in
-// image/conversions/float_arithmetic.h; the float16 and int32 instances of
-// its templates are defined here.
+// The float32 forms of these operations and the masked fill of every type
+// (image_fill_value) are in image/conversions/float_arithmetic.h, the
+// split of an image into its channels in image/conversions/channel_split.h.
 
 #include <vector>
 
@@ -39,17 +39,7 @@ typed_image<uint8_t> image_equal_mask(const typed_image<half>& image, half value
 // sum in sequence order, then divided by the count, each step rounded to
 // float16. An empty sequence gives an empty image.
 typed_image<half> image_mean_channels(const std::vector<typed_image<half>>& channels);
-// One single-channel copy per channel, in channel order.
-template <>
-std::vector<typed_image<half>> image_split_channels<half>(const typed_image<half>& image);
-
 // dst <- dst - src.
 template <>
 void image_subtract_explicit<half>(typed_image<half>& dst, const typed_image<half>& src);
-// Samples whose mask sample is non-zero become value.
-template <>
-void image_fill_value<half>(typed_image<half>& image, const typed_image<uint8_t>& mask, half value);
-template <>
-void image_fill_value<int32_t>(typed_image<int32_t>& image, const typed_image<uint8_t>& mask, int32_t value);
-
 } // namespace omb

@@ -23,33 +23,19 @@ void maxFilterIteration(typed_image<T>& dst, const typed_image<T>& source, UVAtl
     const typed_image<int32_t> teleport = maps.teleportMap(w, h);
     const uint64_t channels = source.channels();
 
-    ExceptionSlot slot;
-    const auto n = static_cast<int64_t>(points.size());
-#pragma omp parallel if (useTeamForTexels(uint64_t(n), 8 * channels))
-    {
-        std::vector<vector2<int>> list;
-        try {
-            list.reserve(10);
-        } catch (...) {
-            slot.capture(std::current_exception());
-        }
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < n; ++i) {
-            if (slot.failed.load(std::memory_order_relaxed)) continue;
-            const vector2<int> p = points[static_cast<size_t>(i)];
-            collectValidNeighbours(list, p, positions, teleport, 8);
-            T* out = &dst.at(static_cast<uint64_t>(p.x), static_cast<uint64_t>(p.y));
-            for (uint64_t c = 0; c < channels; ++c) {
-                T m = T(0);
-                for (const auto& r : list) {
-                    const T v = source.at(static_cast<uint64_t>(r.x), static_cast<uint64_t>(r.y), c);
-                    if (v > m) m = v;
-                }
-                out[c] = m;
-            }
-        }
-    }
-    slot.rethrowIfSet();
+    forEachChartTexel(points, 8 * channels, neighbourScratch(),
+                      [&](const vector2<int>& p, std::vector<vector2<int>>& list) {
+                          collectValidNeighbours(list, p, positions, teleport, 8);
+                          T* out = &dst.at(static_cast<uint64_t>(p.x), static_cast<uint64_t>(p.y));
+                          for (uint64_t c = 0; c < channels; ++c) {
+                              T m = T(0);
+                              for (const auto& r : list) {
+                                  const T v = source.at(static_cast<uint64_t>(r.x), static_cast<uint64_t>(r.y), c);
+                                  if (v > m) m = v;
+                              }
+                              out[c] = m;
+                          }
+                      });
 }
 
 template <class T>

@@ -28,35 +28,20 @@ typed_image<float> stripEdgesImage(typed_image<float> matte, UVAtlasMaps& maps)
     typed_image<float> lowerNext(w, h, 1), upperNext(w, h, 1);
     lowerNext.setZero(useTeamFor(lowerNext));
     upperNext.setZero(useTeamFor(upperNext));
-    const auto n = static_cast<int64_t>(points.size());
     for (int32_t step = 0; step < f; ++step) {
-        ExceptionSlot slot;
-#pragma omp parallel if (useTeamForTexels(uint64_t(n), 8))
-        {
-            std::vector<vector2<int>> list;
-            try {
-                list.reserve(10);
-            } catch (...) {
-                slot.capture(std::current_exception());
+        forEachChartTexel(points, 8, neighbourScratch(), [&](const vector2<int>& p, std::vector<vector2<int>>& list) {
+            const auto px = static_cast<uint64_t>(p.x), py = static_cast<uint64_t>(p.y);
+            collectValidNeighbours(list, p, positions, teleport, 8);
+            float lo = lower.at(px, py), hi = upper.at(px, py);
+            for (const auto& q : list) {
+                const float l = lower.at(static_cast<uint64_t>(q.x), static_cast<uint64_t>(q.y));
+                const float u = upper.at(static_cast<uint64_t>(q.x), static_cast<uint64_t>(q.y));
+                if (l < lo) lo = l;
+                if (u > hi) hi = u;
             }
-#pragma omp for schedule(static)
-            for (int64_t i = 0; i < n; ++i) {
-                if (slot.failed.load(std::memory_order_relaxed)) continue;
-                const vector2<int> p = points[static_cast<size_t>(i)];
-                const auto px = static_cast<uint64_t>(p.x), py = static_cast<uint64_t>(p.y);
-                collectValidNeighbours(list, p, positions, teleport, 8);
-                float lo = lower.at(px, py), hi = upper.at(px, py);
-                for (const auto& q : list) {
-                    const float l = lower.at(static_cast<uint64_t>(q.x), static_cast<uint64_t>(q.y));
-                    const float u = upper.at(static_cast<uint64_t>(q.x), static_cast<uint64_t>(q.y));
-                    if (l < lo) lo = l;
-                    if (u > hi) hi = u;
-                }
-                lowerNext.at(px, py) = lo;
-                upperNext.at(px, py) = hi;
-            }
-        }
-        slot.rethrowIfSet();
+            lowerNext.at(px, py) = lo;
+            upperNext.at(px, py) = hi;
+        });
         std::swap(lower, lowerNext);
         std::swap(upper, upperNext);
     }

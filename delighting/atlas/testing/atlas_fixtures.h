@@ -12,6 +12,7 @@
 #include <string>
 
 #include "delighting/atlas/position_map_raster.h"
+#include "dense/testing/position_maps.h"
 #include "document/mesh/mesh.h"
 #include "image/detail/dispatch.h"
 #include "image/testing/oracle.h"
@@ -51,24 +52,7 @@ inline double sampleAt(const any_image& image, uint64_t x, uint64_t y, uint64_t 
     });
 }
 
-// A w x h position map: V = 1 and the point `at` gives where `valid` says.
-inline typed_image<float> positionsOf(uint64_t w, uint64_t h, const std::function<bool(int, int)>& valid,
-                                      const std::function<vector3<float>(int, int)>& at)
-{
-    typed_image<float> map(w, h, 4);
-    map.setZero();
-    for (int y = 0; y < int(h); ++y)
-        for (int x = 0; x < int(w); ++x) {
-            if (!valid(x, y)) continue;
-            const vector3<float> p = at(x, y);
-            float* t = &map.at(x, y);
-            t[0] = p.x;
-            t[1] = p.y;
-            t[2] = p.z;
-            t[3] = 1.0f;
-        }
-    return map;
-}
+using densetest::positionsOf;
 
 // Every texel on one chart, at (x, y, 0): no border and no teleport link.
 inline typed_image<float> seamlessPositions(uint64_t w, uint64_t h)
