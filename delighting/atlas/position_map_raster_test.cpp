@@ -88,8 +88,11 @@ TEST(PositionMapRaster, PagesOfDifferentSizesAndMissingPages)
             mesh->texFaces.push_back(tf);
         }
     }
-    const typed_image<float> map(buildPositionMap(*mesh, {{0, {4, 4}}, {2, {2, 2}}}));
-    ASSERT_EQ(map.width(), 8u);
+    // Page 5 has no face: its slot stays empty.
+    const typed_image<float> map(buildPositionMap(*mesh, {{0, {4, 4}}, {2, {2, 2}}, {5, {4, 4}}}));
+    ASSERT_EQ(map.width(), 12u);
+    for (uint64_t r = 0; r < 4; ++r)
+        for (uint64_t c = 8; c < 12; ++c) EXPECT_EQ(map.at(c, r, 3), 0.0f);
     ASSERT_EQ(map.height(), 4u);
     int first = 0, second2 = 0;
     for (uint64_t r = 0; r < 4; ++r)
@@ -114,6 +117,11 @@ TEST(PositionMapRaster, PagesOfDifferentSizesAndMissingPages)
     for (uint64_t r = 0; r < 4; ++r)
         for (uint64_t c = 0; c < 4; ++c) EXPECT_EQ(none.at(c, r, 3), 0.0f);
     EXPECT_TRUE(buildPositionMap(*mesh, {}).empty());
+    // An empty page: a zero-sized slot that nothing is drawn into.
+    const typed_image<float> withEmpty(buildPositionMap(*mesh, {{0, {4, 4}}, {2, {0, 0}}}));
+    EXPECT_EQ(withEmpty.width(), 8u);
+    for (uint64_t r = 0; r < 4; ++r)
+        for (uint64_t c = 4; c < 8; ++c) EXPECT_EQ(withEmpty.at(c, r, 3), 0.0f);
 }
 
 TEST(PositionMapRaster, LaterFacesWinAndAttributesInterpolateLinearly)

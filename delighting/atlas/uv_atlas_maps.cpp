@@ -107,10 +107,26 @@ const ChartPoints& UVAtlasMaps::chartPoints(uint64_t width, uint64_t height)
     if (!list.empty()) return list;
     TimedStep step("Calculating chart points (" + sizeText(width, height) + ")...");
     const typed_image<float> positions = positionMap(width, height);
-    for (uint64_t y = 0; y < positions.height(); ++y) {
-        const float* row = positions.row(y);
-        for (uint64_t x = 0; x < positions.width(); ++x)
-            if (row[x * 4 + 3] == 1.0f) list.push_back({static_cast<int>(x), static_cast<int>(y)});
+    // Rows counted in parallel, then filled at their offsets: row-major order
+    // whatever the thread count, and one allocation.
+    const uint64_t w = positions.width(), h = positions.height();
+    std::vector<uint64_t> offsets(h + 1, 0);
+    const auto rows = static_cast<int64_t>(h);
+#pragma omp parallel for schedule(static) if (useTeamFor(positions))
+    for (int64_t yy = 0; yy < rows; ++yy) {
+        const float* row = positions.row(uint64_t(yy));
+        uint64_t n = 0;
+        for (uint64_t x = 0; x < w; ++x) n += row[x * 4 + 3] == 1.0f;
+        offsets[uint64_t(yy) + 1] = n;
+    }
+    for (uint64_t y = 0; y < h; ++y) offsets[y + 1] += offsets[y];
+    list.resize(offsets[h]);
+#pragma omp parallel for schedule(static) if (useTeamFor(positions))
+    for (int64_t yy = 0; yy < rows; ++yy) {
+        const float* row = positions.row(uint64_t(yy));
+        vector2<int>* out = list.data() + offsets[uint64_t(yy)];
+        for (uint64_t x = 0; x < w; ++x)
+            if (row[x * 4 + 3] == 1.0f) *out++ = {static_cast<int>(x), static_cast<int>(yy)};
     }
     step.close("Chart points calculated in ");
     return list;

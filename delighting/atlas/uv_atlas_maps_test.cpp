@@ -75,7 +75,9 @@ TEST(UVAtlasMaps, ChartPointsInRowOrderAndEmptyListsRecomputed)
     maps.chartPoints(7, 5);
     EXPECT_EQ(address, &maps.chartPoints(3, 2)) << "a list keeps its address";
 
-    UVAtlasMaps empty(typed_image<float>(4, 4, 4));
+    typed_image<float> nothing(4, 4, 4);
+    nothing.setZero();
+    UVAtlasMaps empty(nothing);
     CaptureStdout();
     EXPECT_TRUE(empty.chartPoints(2, 2).empty());
     EXPECT_TRUE(empty.chartPoints(2, 2).empty());

@@ -40,10 +40,10 @@ void box3x3Iteration(typed_image<T>& dst, const typed_image<T>& source, UVAtlasM
     forEachChartTexel(points, 8 * channels, prototype, [&](const vector2<int>& p, Scratch& scratch) {
         if (!inside(p)) return;
         std::vector<vector2<int>>& list = scratch.list;
-        std::vector<double>& sums = scratch.sums;
+        double* sums = scratch.sums.data();
         collectValidNeighbours(list, p, positions, teleport, 8);
         list.push_back(p);
-        std::fill(sums.begin(), sums.end(), 0.0);
+        for (uint64_t c = 0; c < channels; ++c) sums[c] = 0.0;
         uint64_t count = 0;
         for (const auto& r : list) {
             if (!inside(r)) continue;

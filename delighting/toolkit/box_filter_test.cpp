@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "delighting/toolkit/max_filter.h"
+#include "delighting/toolkit/multilevel_box.h"
+#include "delighting/atlas/atlas_resample.h"
 #include "base/parallelism.h"
 #include "delighting/atlas/testing/atlas_fixtures.h"
 #include "delighting/atlas/uv_atlas_maps.h"
@@ -100,12 +103,37 @@ TEST(BoxFilter, MeansAreStoredByTheTypeRule)
         EXPECT_EQ(atlastest::sampleAt(out, 0, 0), c.expected) << c.name;
         EXPECT_EQ(atlastest::sampleAt(out, 1, 0), c.expected) << c.name;
     }
+    typed_image<float> one(2, 1, 1), two(2, 1, 2);
+    EXPECT_EQ(imagetest::messageOf([&] { box3x3Iteration<float>(two, one, maps, typed_image<uint8_t>()); }),
+              "box3x3Iteration : src and dst channels differ");
+    EXPECT_THROW(box3x3Once(any_image(), maps, typed_image<uint8_t>()), empty_image);
     // NaN spreads to every texel whose list holds it.
     typed_image<float> nan(2, 1, 1);
     nan.at(0, 0) = std::nanf("");
     nan.at(1, 0) = 1.0f;
     const typed_image<float> spread = box3x3Iterations<float>(nan, maps, 1, typed_image<uint8_t>());
     EXPECT_TRUE(std::isnan(spread.at(1, 0)));
+}
+
+TEST(BoxFilter, AnAtlasWithoutChartsGivesZeros)
+{
+    // No chart texel at all: every filter gives an all-zero image, the maps
+    // are empty and nothing fails.
+    typed_image<float> nothing(9, 6, 4);
+    nothing.setZero();
+    UVAtlasMaps maps(nothing);
+    typed_image<uint16_t> image(9, 6, 2);
+    image.fill(4000);
+    const typed_image<uint16_t> box = box3x3Iterations<uint16_t>(image, maps, 2, typed_image<uint8_t>());
+    const typed_image<uint16_t> max = maxFilterIterations<uint16_t>(image, maps, 1);
+    const typed_image<uint16_t> wide = multilevelBoxFilter<uint16_t>(image, maps, 5);
+    const typed_image<uint16_t> small(image_resample_atlas(image, 3, 2, maps));
+    for (const typed_image<uint16_t>* out : {&box, &max, &wide})
+        for (uint64_t i = 0; i < 9 * 6 * 2; ++i) ASSERT_EQ(out->data()[i], 0);
+    for (uint64_t i = 0; i < 3 * 2 * 2; ++i) ASSERT_EQ(small.data()[i], 0);
+    EXPECT_TRUE(maps.coloring(9, 6).empty());
+    const typed_image<int32_t> teleport = maps.teleportMap(9, 6);
+    for (uint64_t i = 0; i < 9 * 6; ++i) ASSERT_EQ(teleport.data()[i], -1);
 }
 
 } // namespace
