@@ -44,6 +44,38 @@ TEST(PlyReader, HeaderGrammar)
     EXPECT_EQ(r->elements[0].properties[1].name, "float");
 }
 
+TEST(PlyReader, TrailingBlanksOfHeaderLinesAreIgnored)
+{
+    PlyReader* r = nullptr;
+    ASSERT_TRUE(parses("ply \r\nformat ascii 1.0          \r\nelement vertex 8\t \nproperty float32 x   \n"
+                       "property list uint8 int32 vertex_index \r\nend_header  \r\n",
+                       &r));
+    EXPECT_EQ(r->format, PlyFormatAscii);
+    ASSERT_EQ(r->elements.size(), 1u);
+    EXPECT_EQ(r->elements[0].count, 8);
+    ASSERT_EQ(r->elements[0].properties.size(), 2u);
+    EXPECT_EQ(r->elements[0].properties[0].name, "x");
+    EXPECT_EQ(r->elements[0].properties[1].name, "vertex_index");
+    EXPECT_EQ(r->elements[0].properties[1].type, PlyTypeInt32);
+}
+
+TEST(PlyReader, EmptyItemsAndListsOfUnknownItemsReadNothing)
+{
+    PlyReader* r = nullptr;
+    // A list whose items have an unknown type gives no items, whatever its
+    // length says; an element whose items take no bytes is skipped at once.
+    ASSERT_TRUE(parses("ply\nformat binary_little_endian 1.0\nelement e 4611686018427387903\n"
+                       "element f 1\nproperty list int int64 l\nend_header\n" + std::string("\xff\xff\xff\x7f\x05", 5),
+                       &r));
+    EXPECT_EQ(r->minimumItemBytes(r->elements[0]), 0u);
+    r->skipElement(r->elements[0]);
+    std::vector<float> items;
+    r->readFloatList(r->elements[1].properties[0], items);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(r->read<int32_t>(PlyTypeUInt8), 5);
+    EXPECT_FALSE(r->ranShort());
+}
+
 TEST(PlyReader, RejectedHeaders)
 {
     const char* bad[] = {
