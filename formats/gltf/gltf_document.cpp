@@ -166,6 +166,8 @@ bool GltfDocument::readGlb(std::istream& in)
         }
         remaining -= chunkLength + 8;
     }
+    // Declared bytes too few for another chunk: the length is not the file's.
+    if (remaining != 0) return false;
     json = Json::Value();
     if (!parseJsonString(text, json) || !json.isObject()) return false;
     // The buffer stored in the container must hold the bytes it declares.

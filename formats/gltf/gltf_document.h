@@ -48,7 +48,8 @@ public:
     bool writeGlb(std::ostream& out);
     // Replaces json and body with a GLB stream's. False for a wrong magic or
     // version, a chunk longer than the file says or the stream holds, a chunk
-    // length that is not a multiple of 4, JSON that does not parse or is not
+    // length that is not a multiple of 4, a header length that counts bytes
+    // after the last chunk too few for another, JSON that does not parse or is not
     // an object, or a stored buffer 0 declaring more bytes than the BIN chunk
     // holds.
     bool readGlb(std::istream& in);

@@ -158,6 +158,12 @@ TEST(GltfDocument, UnalignedChunksAndShortBuffersAreRefused)
         std::istringstream in(handMadeGlb(c.json, c.bin));
         EXPECT_EQ(d.readGlb(in), c.reads) << c.what;
     }
+    // A header length one byte past the last chunk.
+    std::string longer = handMadeGlb(buffer8, std::string(8, '\1')) + "x";
+    longer[8] = char(longer.size());
+    GltfDocument d;
+    std::istringstream in(longer);
+    EXPECT_FALSE(d.readGlb(in));
 }
 
 // Documents whose parts have the wrong JSON kind raise this system's
