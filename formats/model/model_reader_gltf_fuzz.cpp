@@ -1,17 +1,27 @@
 // Fuzzing entry point of the binary glTF reader (with its meshopt and Draco
-// decoding). Clean failures are a false result or an exception; anything
+// decoding); an input that starts with the Draco signature is a Draco block
+// decoded alone. Clean failures are a false result or an exception; anything
 // else (a crash, a sanitizer report, a hang, a huge allocation) is a finding.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 
 #include "base/errors.h"
 #include "document/mesh/model.h"
+#include "formats/gltf/draco_geometry.h"
 #include "formats/model/model_reader_gltf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A Draco block alone: the decoder behind KHR_draco_mesh_compression.
+    if (size >= 5 && std::memcmp(data, "DRACO", 5) == 0) {
+        omb::DracoPrimitive out;
+        std::string error;
+        omb::decodeDracoPrimitive(std::string(reinterpret_cast<const char*>(data), size), 0, 1, {}, out, error);
+        return 0;
+    }
     try {
         omb::Model model;
         omb::ModelReaderGLTF reader;
