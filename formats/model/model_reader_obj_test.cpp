@@ -186,7 +186,7 @@ TEST(ModelReaderOBJ, MaterialLibrariesAndTexturesFromFilesAndArchives)
 // OBJ and its material library, encoded by Python.
 TEST(ModelReaderOBJ, TextWithByteOrderMarks)
 {
-    if (!testing::haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    OMB_REQUIRE_TOOL("python3");
     TempFolder dir;
     const std::string texture = "t\xc3\xa9x \xf0\x9d\x95\x8f.png"; // "tex" with e acute, a blank and U+1D54F
     const std::string obj = "# box\r\nmtllib mat\xc3\xa9riaux.mtl\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\n"
