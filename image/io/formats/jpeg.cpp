@@ -241,6 +241,19 @@ bool ImageReaderJPEG::selectPage(size_t index) {
         return false;
     }
 
+    // With Huffman coding every 8 x 8 block of the component with the most
+    // blocks costs at least one bit, so no stream decodes to more than 2048
+    // bytes per byte (four components): a header that claims more is refused
+    // here, before the caller allocates the image. Arithmetic coding has no
+    // such bound.
+    const uint64_t decoded = uint64_t{s.cinfo.output_width} * s.cinfo.output_height * s.cinfo.out_color_components;
+    if (!s.cinfo.arith_code && !decodedSizeFitsStream(*in, s.client.start(), decoded, 2048, "JPEG")) {
+        jpeg_destroy_decompress(&s.cinfo);
+        s.created = false;
+        s.currentPage = -1;
+        return false;
+    }
+
     info_ = ImageInfo();
     info_.width = s.cinfo.output_width;
     info_.height = s.cinfo.output_height;

@@ -76,6 +76,30 @@ TEST(ImageReaderJPEG, CmykReadsAsImageMagickShowsIt) {
               std::string(reinterpret_cast<const char*>(ours.bytes()), samples.size()));
 }
 
+// A frame header claiming far more pixels than the scan data can hold is
+// refused before the image is allocated; a constant image still reads.
+TEST(ImageReaderJPEG, FrameSizeTheDataCannotHold) {
+    std::string lying = encodeJpeg(patternImage<uint8_t>(16, 16, 3, &kRGB));
+    const size_t sof = lying.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (size_t at : {sof + 5, sof + 7}) {
+        lying[at] = static_cast<char>(60000 >> 8);
+        lying[at + 1] = static_cast<char>(60000 & 0xFF);
+    }
+    ImageInfo info;
+    testing::internal::CaptureStderr();
+    const typed_image<uint8_t> image = decode(lying, {}, &info);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(image.empty());
+    EXPECT_NE(errors.find("Invalid JPEG: "), std::string::npos) << errors;
+
+    typed_image<uint8_t> flat(4000, 3000, 1);
+    flat.fill(90);
+    const typed_image<uint8_t> back = decode(encodeJpeg(flat));
+    ASSERT_EQ(back.width(), 4000u);
+    EXPECT_NEAR(back.at(3999, 2999), 90, 1);
+}
+
 TEST(ImageReaderJPEG, OptionsAndRowOrder) {
     const std::string jpeg = encodeJpeg(patternImage<uint8_t>(64, 48, 3, &kRGB));
     MetadataMap eighth;

@@ -16,6 +16,8 @@ struct ImageReaderPNG::State {
     png_infop info = nullptr;
     std::vector<unsigned char> pixels;
     std::vector<png_bytep> rows;
+    // The image data as stored (rows with their filter bytes, before expansion).
+    uint64_t storedBytes = 0;
 };
 
 namespace {
@@ -26,6 +28,7 @@ int pngReadHeader(ImageReaderPNG::State& s) {
     s.client.attachReader(s.png);
     png_set_sig_bytes(s.png, 8);
     png_read_info(s.png, s.info);
+    s.storedBytes = (uint64_t{png_get_rowbytes(s.png, s.info)} + 1) * png_get_image_height(s.png, s.info);
     const int colorType = png_get_color_type(s.png, s.info);
     const int depth = png_get_bit_depth(s.png, s.info);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
@@ -121,6 +124,12 @@ bool ImageReaderPNG::readRow(uint64_t y, void* buffer) {
     if (!s.png || y >= info_.height) return false;
     const size_t rowBytes = info_.width * info_.channels * (info_.dataType == DataType16u ? 2 : 1);
     if (s.pixels.empty()) {
+        // Deflate expands at most 1032 times: a header whose size the file
+        // cannot back is refused before the whole image is allocated.
+        if (!decodedSizeFitsStream(*s.client.input(), s.client.start(), s.storedBytes, 1032, "PNG")) {
+            close();
+            return false;
+        }
         s.pixels.resize(rowBytes * info_.height);
         s.rows.resize(info_.height);
         for (uint64_t i = 0; i < info_.height; ++i) s.rows[i] = s.pixels.data() + i * rowBytes;
