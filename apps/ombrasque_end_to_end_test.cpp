@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,6 +32,7 @@
 #include "image/any_image.h"
 #include "image/io/channel_layout.h"
 #include "image/io/image_format.h"
+#include "base/testing/outside_tools.h"
 
 extern char** environ;
 
@@ -40,10 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool haveTool(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test::haveTool;
 
 // Output of a shell command (standard output only).
 std::string capture(const std::string& command)
@@ -157,9 +156,19 @@ public:
             _exit(127);
         }
         close(fds[1]);
+        // Xvfb writes the display number once it serves; a server that never
+        // does is given up after 30 seconds.
         std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        for (char c = 0; c != '\n';) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{fds[0], POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1 || read(fds[0], &c, 1) != 1) {
+                number.clear();
+                break;
+            }
+            if (c != '\n') number += c;
+        }
         close(fds[0]);
         if (!number.empty()) name_ = ":" + number;
     }
@@ -227,7 +236,7 @@ std::string wordAfter(const std::string& text, const std::string& label)
 // "Faces:" and "Vertices:" of assimp's report; -1 when absent.
 std::pair<long, long> assimpCounts(const fs::path& model)
 {
-    const std::string report = capture("assimp info '" + model.string() + "' 2>/dev/null");
+    const std::string report = capture("timeout 120 assimp info '" + model.string() + "' 2>/dev/null");
     const std::string faces = wordAfter(report, "Faces:");
     const std::string vertices = wordAfter(report, "Vertices:");
     return {faces.empty() ? -1 : std::stol(faces), vertices.empty() ? -1 : std::stol(vertices)};
@@ -241,9 +250,10 @@ any_image readRgb(const fs::path& path)
 class Desktop {
 public:
     explicit Desktop(const std::string& display) : display_(display) {}
+    // Every command ends within 30 seconds (a "--sync" waits for the window).
     std::string run(const std::string& xdotoolArgs) const
     {
-        return capture("DISPLAY=" + display_ + " xdotool " + xdotoolArgs + " 2>/dev/null");
+        return capture("DISPLAY=" + display_ + " timeout 30 xdotool " + xdotoolArgs + " 2>/dev/null");
     }
     // The first visible window whose title matches; empty when none.
     std::string window(const std::string& title) const
@@ -271,11 +281,11 @@ private:
 TEST(Ombrasque, RemovesLightingOfAnImportedModelAndExportsIt)
 {
     const fs::path app = fs::path(OMB_APP_BINARY_DIR) / "ombrasque";
-    if (!fs::exists(app)) GTEST_SKIP() << "the program is not built: " << app;
+    if (!fs::exists(app)) OMB_SKIP_OR_FAIL("the program is not built: " << app);
     for (const char* tool : {"Xvfb", "xdotool", "assimp"})
-        if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages xvfb, xdotool, assimp-utils)";
+        if (!haveTool(tool)) OMB_SKIP_OR_FAIL(tool << " is not installed (packages xvfb, xdotool, assimp-utils)");
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start";
+    if (display.name().empty()) OMB_SKIP_OR_FAIL("Xvfb did not start");
 
     test::ScratchDir scratch;
     const fs::path root = scratch.path();
