@@ -51,7 +51,7 @@ TEST(ImageReaderJPEG, MatchesDjpegOnAFileMadeByCjpeg) {
 // converts them to sRGB: the reader delivers the same colours as RGB, also
 // when asked for grey, which the library cannot make from four inks.
 TEST(ImageReaderJPEG, CmykReadsAsImageMagickShowsIt) {
-    if (!test::haveTool("convert")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!test::haveTool("convert")) OMB_SKIP_OR_FAIL("ImageMagick not installed");
     test::ScratchDir dir;
     const std::string jpg = dir.file("cmyk.jpg"), ppm = dir.file("cmyk.ppm");
     std::string out;

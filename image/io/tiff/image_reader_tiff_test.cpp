@@ -307,7 +307,7 @@ std::vector<uint16_t> ppmSamples(const std::string& path, uint64_t& width, uint6
 // ImageMagick writes CMYK pages (8 and 16 bits, JPEG-compressed, with alpha)
 // and converts them to sRGB: the reader delivers the same colours as RGB.
 TEST(ImageReaderTIFF, CmykPagesReadAsImageMagickShowsThem) {
-    if (!test::haveTool("convert")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!test::haveTool("convert")) OMB_SKIP_OR_FAIL("ImageMagick not installed");
     test::ScratchDir dir;
     struct Case {
         const char* name;
@@ -356,7 +356,7 @@ TEST(ImageReaderTIFF, CmykPagesReadAsImageMagickShowsThem) {
 // bytes: exiftool reads it back and ImageMagick accepts the file.
 TEST(ImageWriterTIFF, XmpPacketOfAnyForm) {
     if (!test::haveTool("exiftool") || !test::haveTool("identify"))
-        GTEST_SKIP() << "exiftool or ImageMagick not installed";
+        OMB_SKIP_OR_FAIL("exiftool or ImageMagick not installed");
     test::ScratchDir dir;
     const std::string packet =
         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
