@@ -50,6 +50,23 @@ TEST(ImageReaderPNG, HeaderSizeTheDataCannotHold) {
     EXPECT_EQ(back.at(2999, 999), 77);
 }
 
+// A text chunk whose header claims 2 GB in a file of a hundred bytes is
+// refused by its length, not allocated (found by the PNG fuzzing program).
+TEST(ImageReaderPNG, ChunkLongerThanTheFileIsNotAllocated) {
+    std::ostringstream small;
+    ASSERT_TRUE(writeImageToStream(small, ImageFormatPNG, patternImage<uint8_t>(8, 8, 3), {}));
+    const std::string png = small.str();
+    // After the signature (8 bytes) and IHDR (25 bytes).
+    const std::string chunk = std::string("\x77\x53\x00\x19tEXtSoftware", 16) + std::string(8, 'x');
+    const std::string lying = png.substr(0, 33) + chunk + png.substr(33);
+    std::istringstream in(lying);
+    testing::internal::CaptureStderr();
+    const any_image image = readImageFromStream(in, ImageFormatNone, ChannelLayout(), DataTypeUndefined, 0, {});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(image.empty());
+    EXPECT_NE(errors.find("Invalid PNG: a chunk runs past the end of the file"), std::string::npos) << errors;
+}
+
 TEST(ImageWriterPNG, EightAndSixteenBitsPassPngcheckAndRoundTrip) {
     if (!test::haveTool("pngcheck")) OMB_SKIP_OR_FAIL("pngcheck not installed");
     test::ScratchDir dir;
