@@ -1,0 +1,13 @@
+#pragma once
+// Test support for drawing tests (gl_frame.h) and the check that skips them
+// where Xvfb is missing.
+
+#include <gtest/gtest.h>
+
+#include "apps/render/testing/gl_frame.h"
+
+#define OMB_REQUIRE_GL(frame)                                                                                          \
+    do {                                                                                                               \
+        if (::omb::rendertest::virtualDisplay().empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";      \
+        ASSERT_TRUE((frame).ok()) << "no OpenGL context on the virtual display";                                       \
+    } while (0)
