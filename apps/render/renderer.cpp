@@ -302,14 +302,14 @@ double Renderer::pixelScale() const
 {
     const bbox2<int> v = viewport();
     const Camera& c = camera();
-    return (double(v.max.y - v.min.y) / c.height + double(v.max.x - v.min.x) / c.width) / 2;
+    return ((double(v.max.y) - v.min.y) / c.height + (double(v.max.x) - v.min.x) / c.width) / 2;
 }
 
 vector2<double> Renderer::pixelScaleXY() const
 {
     const bbox2<int> v = viewport();
     const Camera& c = camera();
-    return {double(v.max.x - v.min.x) / c.width, double(v.max.y - v.min.y) / c.height};
+    return {(double(v.max.x) - v.min.x) / c.width, (double(v.max.y) - v.min.y) / c.height};
 }
 
 vector3<float> Renderer::toEye(const vector3<double>& p) const

@@ -131,6 +131,8 @@ GLenum encodeDrawBuffer(int mode)
     return GL_BACK;
 }
 
+GLsizei clampToInt(int64_t v) { return GLsizei(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 std::string reportCheck(int line, unsigned code)
 {
     std::ostringstream out;
@@ -356,20 +358,22 @@ void RendererQGL::setPolygonOffset(float factor, float units)
 
 void RendererQGL::setViewport(const bbox2<int>& box)
 {
-    const int width = box.max.x - box.min.x, height = box.max.y - box.min.y;
+    // An empty box (the default) spans more than an int.
+    const int64_t width = int64_t(box.max.x) - box.min.x, height = int64_t(box.max.y) - box.min.y;
     if (width > maxViewport_[0] || height > maxViewport_[1])
         std::cerr << "Maximum GL viewport size: " << maxViewport_[0] << "x" << maxViewport_[1] << ", but " << width
                   << "x" << height << " was queried!" << std::endl;
     Renderer::setViewport(box);
     OMB_GLCALL(875, "glViewport(new_viewport.x(), new_viewport.y(), width, height)",
-               gl_->glViewport(box.min.x, box.min.y, width, height));
+               gl_->glViewport(box.min.x, box.min.y, clampToInt(width), clampToInt(height)));
 }
 
 void RendererQGL::setScissorBox(const bbox2<int>& box)
 {
     Renderer::setScissorBox(box);
     OMB_GLCALL(882, "glScissor(scissor.x(), scissor.y(), scissor.width(), scissor.height())",
-               gl_->glScissor(box.min.x, box.min.y, box.max.x - box.min.x, box.max.y - box.min.y));
+               gl_->glScissor(box.min.x, box.min.y, clampToInt(int64_t(box.max.x) - box.min.x),
+                             clampToInt(int64_t(box.max.y) - box.min.y)));
 }
 
 void RendererQGL::setMaterial(const Material& material)

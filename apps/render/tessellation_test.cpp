@@ -27,6 +27,8 @@ TEST(render, TessellationCoversThePolygon)
         {"convex quadrilateral", {{0, 0}, {4, 0}, {5, 3}, {0, 2}}, 2},
         {"concave", {{0, 0}, {6, 0}, {6, 5}, {3, 2}, {0, 5}}, 3},
         {"figure eight", {{0, 0}, {4, 4}, {4, 0}, {0, 4}}, 2},
+        // Twice around: the inner square is covered twice, so it stays empty.
+        {"spiral", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}}, 4},
     };
     for (const auto& c : cases) {
         std::vector<vector2<double>> triangles;
@@ -65,11 +67,6 @@ TEST(render, TessellationOfDegeneratePolygons)
         tessellatePolygon(polygon, triangles);
         EXPECT_TRUE(triangles.empty());
     }
-    // A contour that runs twice around a square leaves it empty (odd rule).
-    tessellatePolygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}}, triangles);
-    double sum = 0;
-    for (size_t i = 0; i < triangles.size(); i += 3) sum += triangleArea(triangles, i);
-    EXPECT_NEAR(sum, 0, 1e-12);
 }
 
 } // namespace

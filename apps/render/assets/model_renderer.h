@@ -169,8 +169,14 @@ public:
     static std::vector<uint8_t> filteredVertexMask(const Mesh& mesh, const FaceSet* filter);
     bool queryHeightRange(double& minimum, double& maximum);
 
-    // Bytes of GPU memory the pages of a model's texture need when drawn.
-    static uint64_t texturePagesMemory(uint64_t pageSize, uint64_t pageCount) { return pageSize * pageSize * pageCount * 4; }
+    // ---- memory
+    // Bytes needed to show the model in the current view mode (mesh data
+    // while not held, GPU geometry, texture pages, a 128 MiB reserve, 5%
+    // margin); 0 for a model drawn through its tiled view. Throws for a view
+    // mode without terms.
+    uint64_t estimateMemory();
+    // The texture pages of the shown texture; 0 when cached or of unknown size.
+    uint64_t estimateTextureMemory(const std::shared_ptr<MeshModel>& model);
 
 private:
     struct PendingPages; // page changes recorded off the GUI thread

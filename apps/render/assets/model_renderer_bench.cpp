@@ -6,8 +6,10 @@
 // Each case draws a height field of about FACES faces with 4 texture pages of
 // 4096 x 4096 into a 1024 x 768 frame and prints the first frame's time
 // (rendering pages, buffers, page decoding and texture upload), the mean
-// time of the following frames, and the GPU memory the model holds (its
-// vertex and index buffers plus the texture bytes of its cache entry).
+// time of the following frames, the renderer's memory estimate for the view
+// mode (taken before the first frame), and the GPU memory the model then
+// holds (its vertex and index buffers plus the texels of its texture pages
+// with their mipmaps).
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -26,6 +28,7 @@
 #include "document/frame.h"
 #include "document/mesh/mesh.h"
 #include "document/mesh/mesh_model.h"
+#include "document/mesh/texture.h"
 #include "document/workspace/workspace.h"
 #include "image/io/image_format.h"
 
@@ -96,8 +99,8 @@ int main(int argc, char** argv)
     r.setCamera(c);
     r.end2D();
     QOpenGLFunctions* gl = frame.context()->functions();
-    std::printf("%10s %12s %12s %14s %14s %14s\n", "faces", "first [s]", "frame [s]", "buffers [MiB]", "textures [MiB]",
-                "total [MiB]");
+    std::printf("%10s %12s %12s %14s %14s %14s %14s\n", "faces", "first [s]", "frame [s]", "estimate [MiB]",
+                "buffers [MiB]", "textures [MiB]", "total [MiB]");
     for (uint64_t faces : cases) {
         auto workspace = Workspace::create();
         auto chunk = workspace->addChunk();
@@ -105,10 +108,12 @@ int main(int argc, char** argv)
         model->setModel(makeHeightField(faces));
         for (int p = 0; p < 4; ++p) model->setPageImage(uint64_t(p), pages[size_t(p)], Model::DiffuseMap);
         chunk->frames().front()->addAsset(MeshModel::kTypeIndex, model);
+        model->texture(Model::DiffuseMap)->setMeta("BuildTexture/texture_size", "4096");
         ModelRenderer::TextureCache cache(60000, true);
         {
             ModelRenderer m(&r, model, &cache);
             r.setMipmaps(true);
+            const uint64_t estimate = m.estimateMemory();
             const auto t0 = Clock::now();
             r.clear({0, 0, 0, 255}, 0);
             m.render();
@@ -128,8 +133,8 @@ int main(int argc, char** argv)
             // Texture pages on the GPU: RGBA texels with their mipmap chain.
             const uint64_t textures = m.textureEntry() ? m.textureEntry()->value.size() * 4096ull * 4096 * 4 * 4 / 3 : 0;
             const double mib = 1048576.0;
-            std::printf("%10zu %12.3f %12.4f %14.1f %14.1f %14.1f\n", size_t(model->model()->faces.size()), first,
-                        each, buffers / mib, textures / mib, (buffers + textures) / mib);
+            std::printf("%10zu %12.3f %12.4f %14.1f %14.1f %14.1f %14.1f\n", size_t(model->model()->faces.size()),
+                        first, each, estimate / mib, buffers / mib, textures / mib, (buffers + textures) / mib);
         }
         cache.clear();
         r.collectGarbage();

@@ -114,6 +114,37 @@ TEST(render, RenderingPagesCoverEveryFaceOnce)
     EXPECT_EQ(m.renderingPages().faceOrder.size(), 10u);
 }
 
+TEST(render, ModelMemoryEstimate)
+{
+    RendererQGL renderer; // not initialised: buffers live in client memory
+    ModelRenderer::TextureCache cache(60000, true);
+    auto mesh = std::make_shared<Mesh>();
+    for (int i = 0; i < 600; ++i) mesh->vertices.push_back({float(i % 30), float(i / 30), 0, 1});
+    for (uint32_t f = 0; f < 1000; ++f) mesh->faces.push_back({{f % 570, f % 570 + 1, f % 570 + 30}});
+    Document doc(mesh, 0);
+    ModelRenderer m(&renderer, doc.model, &cache);
+    m.viewMode = ModelRenderer::Solid;
+    EXPECT_EQ(m.estimateMemory(), 141014504u); // the mesh is not held yet
+    m.render();
+    EXPECT_EQ(m.estimateMemory(), 140973974u);
+    m.viewMode = ModelRenderer::CustomImage;
+    m.setCustomImageLit(true);
+    const uint64_t lit = m.estimateMemory();
+    m.viewMode = ModelRenderer::Shaded;
+    EXPECT_EQ(m.estimateMemory(), lit);
+    m.viewMode = 7;
+    EXPECT_THROW(
+        {
+            try {
+                m.estimateMemory();
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "RAM estimation for view mode 7 is not implemented.");
+                throw;
+            }
+        },
+        std::runtime_error);
+}
+
 // Vertex indices of faces beyond the vertex count never mark outside the
 // vertex mask (the pass repairs the mesh only after the bounds).
 TEST(render, VertexMaskIgnoresIndicesOutOfRange)

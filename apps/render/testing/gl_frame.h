@@ -19,7 +19,29 @@
 #include "apps/render/testing/virtual_display.h"
 #include "image/typed_image.h"
 
+// The leak checker's switch, present only in sanitizer builds.
+extern "C" {
+void __lsan_disable() __attribute__((weak));
+void __lsan_enable() __attribute__((weak));
+}
+
 namespace omb::rendertest {
+
+// Qt's offscreen platform opens its X connection with the first context and
+// keeps what it allocates there until the process ends; the leak checker
+// cannot see those allocations through Mesa's frames, so they are made with
+// it paused.
+class LeakCheckPause {
+public:
+    LeakCheckPause()
+    {
+        if (__lsan_disable) __lsan_disable();
+    }
+    ~LeakCheckPause()
+    {
+        if (__lsan_enable) __lsan_enable();
+    }
+};
 
 // Starts Xvfb once and points DISPLAY at it (before the first context is
 // made); the server lives until the process ends. Empty when it cannot run.
@@ -44,6 +66,7 @@ public:
     GLFrame(int width, int height) : width_(width), height_(height)
     {
         if (virtualDisplay().empty()) return;
+        LeakCheckPause pause;
         context_ = std::make_unique<QOpenGLContext>();
         if (!context_->create()) return;
         surface_ = std::make_unique<QOffscreenSurface>();
@@ -69,6 +92,12 @@ public:
         renderer_->setCamera(camera);
         renderer_->setViewport(0, 0, width, height);
         renderer_->end2D();
+        // One draw of each program while the leak checker is paused: the
+        // first draws make the driver's one-time allocations.
+        const float vertex[10] = {};
+        for (auto format : {Renderer::V3F, Renderer::C4UB_V3F, Renderer::T2F_V3F, Renderer::C4F_N3F_V3F})
+            renderer_->drawPrimitives(Renderer::Points, 1, vertex, format, 0);
+        renderer_->clear({0, 0, 0, 0}, 0);
         ok_ = true;
     }
     ~GLFrame()

@@ -6,6 +6,14 @@
 
 #include "apps/render/testing/gl_frame.h"
 
+namespace omb::rendertest {
+
+// The software rasteriser draws on the calling thread alone in tests: its
+// worker threads keep allocations the leak checker cannot attribute.
+inline const bool kSingleThreadedRasteriser = (setenv("LP_NUM_THREADS", "0", 0), true);
+
+} // namespace omb::rendertest
+
 #define OMB_REQUIRE_GL(frame)                                                                                          \
     do {                                                                                                               \
         if (::omb::rendertest::virtualDisplay().empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";      \

@@ -7,6 +7,8 @@ project   camera record and points -> window x, y, depth of each point
 shade     normal (eye space) and colour bytes -> the lit colour bytes
 depth     depth values -> the 24-bit depth split into red, green, blue bytes
 area      polygon points -> its area under the odd winding rule (shapely)
+euler     angle triples and conventions (1 yaw-pitch-roll, 2 omega-phi-kappa,
+          3 phi-omega-kappa, 4 alpha-nu-kappa) -> rotation matrices (scipy)
 select    values and rank -> the rank-th smallest (numpy.partition) and the
           median of the first odd count of values
 """
@@ -56,16 +58,22 @@ def depth(data):
 
 
 def area(data):
-    from shapely.geometry import Polygon
+    from shapely.geometry import LineString
     from shapely.ops import unary_union, polygonize
     ring = [tuple(p) for p in data["polygon"]]
-    # Odd winding: the faces of the noded ring alternate in and out; the
-    # symmetric difference of the faces gives the odd-covered region.
-    lines = unary_union(Polygon(ring).exterior)
-    region = None
-    for face in polygonize(lines):
-        region = face if region is None else region.symmetric_difference(face)
-    return {"area": 0.0 if region is None else region.area}
+    edges = list(zip(ring, ring[1:] + ring[:1]))
+
+    def odd(point):
+        # Crossings of a ray towards +x: odd winding is crossing parity.
+        x, y = point.x, point.y
+        inside = False
+        for (x0, y0), (x1, y1) in edges:
+            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+                inside = not inside
+        return inside
+
+    faces = polygonize(unary_union([LineString(e) for e in edges if e[0] != e[1]]))
+    return {"area": sum(f.area for f in faces if odd(f.representative_point()))}
 
 
 def select(data):
@@ -76,11 +84,24 @@ def select(data):
             "median": float(np.median(v[:m])) if m > 0 else 0.0}
 
 
+def euler(data):
+    from scipy.spatial.transform import Rotation
+    out = []
+    for (a, b, c), code in zip(data["angles"], data["codes"]):
+        if code == 1:
+            m = Rotation.from_euler("ZXY", [-a, b, c], degrees=True).as_matrix()
+        else:
+            m = Rotation.from_euler({2: "XYZ", 3: "YXZ", 4: "ZXZ"}[code], [a, b, c], degrees=True).as_matrix()
+        out.append(m.reshape(-1).tolist())
+    return {"matrices": out}
+
+
 def main():
     command, source, target = sys.argv[1:4]
     with open(source) as f:
         data = json.load(f)
-    result = {"project": project, "shade": shade, "depth": depth, "area": area, "select": select}[command](data)
+    result = {"project": project, "shade": shade, "depth": depth, "area": area, "select": select,
+              "euler": euler}[command](data)
     with open(target, "w") as f:
         json.dump(result, f)
 
