@@ -1,14 +1,18 @@
 #include "delighting/task_remove_lighting.h"
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/parallelism.h"
 #include "base/values/data_type.h"
 #include "delighting/engine/delighting_flow.h"
+#include "delighting/engine/texel_passes.h"
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/mesh/mesh_model.h"
@@ -100,22 +104,47 @@ void TaskRemoveLighting::applyToFrame(const std::shared_ptr<Frame>& frame, const
     std::map<uint64_t, typed_image<uint8_t>> alphas;
     PageImages pages;
     {
-        StageProgress counter(indexes.size(), "");
+        // The stored bytes are read one page after another; the pages are
+        // decoded and converted in parallel, one page per thread.
         for (const size_t index : indexes) {
             const auto page = static_cast<uint64_t>(index);
-            progress.progress(counter.step());
             progress.checkpoint();
-            const ImageBlob blob = model->pageImage(page, Model::DiffuseMap);
-            const any_image stored = decodeImageBlob(blob);
-            std::cout << "Texture page size: " << stored.width() << "x" << stored.height() << "x"
-                      << stored.channels() << "x" << DataTypeInfo(stored.dataType()).shortName << std::endl;
+            originals.emplace(page, model->pageImage(page, Model::DiffuseMap));
+        }
+        struct Decoded {
+            uint64_t page = 0;
+            std::string line;
+            typed_image<float> rgb;
+            typed_image<uint8_t> alpha;
+            bool hasAlpha = false;
+        };
+        std::vector<Decoded> decoded;
+        for (const auto& entry : originals) decoded.push_back({entry.first, {}, {}, {}, false});
+        StageProgress counter(decoded.size(), "");
+        std::atomic<uint64_t> done{0};
+        detail::parallelBlocks(static_cast<int64_t>(decoded.size()), nullptr, [&](int64_t i, int thread) {
+            Decoded& d = decoded[static_cast<size_t>(i)];
+            const any_image stored = decodeImageBlob(originals.at(d.page));
+            d.line = "Texture page size: " + std::to_string(stored.width()) + "x" + std::to_string(stored.height()) +
+                     "x" + std::to_string(stored.channels()) + "x" + DataTypeInfo(stored.dataType()).shortName;
             const typed_image<uint8_t> display = chunk->adjustImage(stored);
-            typed_image<float> rgb(image_convert(display, display.channelLayout(), DataType32f));
-            if (stored.hasRole(ChannelAlpha))
-                alphas.emplace(page, typed_image<uint8_t>(image_convert(
-                                         stored, ChannelLayout::fromPreset(ChannelLayout::PresetAlpha), DataType8u)));
-            originals.emplace(page, blob);
-            pages.emplace(page, rgb);
+            d.rgb = typed_image<float>(image_convert(display, display.channelLayout(), DataType32f));
+            if (stored.hasRole(ChannelAlpha)) {
+                d.alpha = typed_image<uint8_t>(
+                    image_convert(stored, ChannelLayout::fromPreset(ChannelLayout::PresetAlpha), DataType8u));
+                d.hasAlpha = true;
+            }
+            const uint64_t finished = done.fetch_add(1) + 1;
+            if (thread == 0) {
+                progress.progress(counter.stepTo(finished));
+                progress.checkpoint();
+            }
+        });
+        if (counter.count() < decoded.size()) progress.progress(counter.stepTo(decoded.size()));
+        for (Decoded& d : decoded) {
+            std::cout << d.line << std::endl;
+            if (d.hasAlpha) alphas.emplace(d.page, std::move(d.alpha));
+            pages.emplace(d.page, std::move(d.rgb));
         }
     }
     std::shared_ptr<typed_image<float>> occlusion;
@@ -136,6 +165,12 @@ void TaskRemoveLighting::applyToFrame(const std::shared_ptr<Frame>& frame, const
         else
             delightSingleColor(ctx, out);
     }
+    // Pages the engine passed on as they were keep their stored bytes.
+    std::set<uint64_t> unchanged;
+    for (const auto& [page, image] : out) {
+        const auto it = pages.find(page);
+        if (it != pages.end() && image.data() && image.data() == it->second.data()) unchanged.insert(page);
+    }
     pages.clear();
     occlusion.reset();
 
@@ -149,6 +184,7 @@ void TaskRemoveLighting::applyToFrame(const std::shared_ptr<Frame>& frame, const
             const auto page = static_cast<uint64_t>(index);
             progress.progress(counter.step());
             progress.checkpoint();
+            if (unchanged.count(page)) continue;
             const auto it = out.find(page);
             if (it == out.end()) throw std::runtime_error("Missing de-lit texture page " + std::to_string(page));
             any_image result = image_convert(it->second, it->second.channelLayout(), DataType8u);

@@ -296,11 +296,9 @@ TEST(TaskRemoveLighting, PagesKeepTheirIndexesAndAlpha)
     const typed_image<uint8_t> out2(page2);
     for (uint64_t y = 0; y < 48; ++y)
         for (uint64_t x = 0; x < 48; ++x) ASSERT_EQ(out2.at(x, y, page2.role(ChannelAlpha)), (x * 5 + y) & 0xFF);
-    // The page without faces: stored back as 8-bit RGB of the same colours
-    // (to the rounding of the chunk's display conversion).
-    const typed_image<uint8_t> page5(decodeImageBlob(s.model->pageImage(5, Model::DiffuseMap)));
-    ASSERT_EQ(page5.channels(), 3u);
-    for (uint64_t i = 0; i < 16 * 8 * 3; ++i) EXPECT_NEAR(page5.data()[i], i % 256, 1) << i;
+    // The page without faces keeps its stored bytes (16-bit samples).
+    EXPECT_EQ(blobToString(s.model->pageImage(5, Model::DiffuseMap)),
+              blobToString(encodeImageBlob(spare, ImageFormatNone)));
 }
 
 TEST(TaskRemoveLighting, OcclusionMap)
@@ -336,6 +334,66 @@ TEST(TaskRemoveLighting, OcclusionMap)
     EXPECT_ANY_THROW(TaskRemoveLighting{params}.runFrame(s.frame, progress));
     EXPECT_EQ(progress.statuses, std::vector<std::string>{"Preprocessing textures..."});
     EXPECT_EQ(storedPages(*s.model), before);
+}
+
+namespace {
+
+// Records the task's progress on the frame's whole scale: each report mapped
+// through the last sub-range announced.
+class ScaleProgress : public ProgressCallback {
+public:
+    mutable std::vector<double> raw, overall;
+    mutable std::pair<double, double> range{0.0, 100.0};
+
+    void progress(double percent) const override
+    {
+        raw.push_back(percent);
+        overall.push_back(range.first + (range.second - range.first) * percent / 100.0);
+    }
+    bool setSubrange(double begin, double end) const override
+    {
+        range = {begin, end};
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(TaskRemoveLighting, ProgressClimbsWithinItsRange)
+{
+    // Both colour modes, with and without an occlusion map and the detail
+    // transfer, on two pages: every report lies in 0..100 of its stage and
+    // the whole never goes back.
+    const delighttest::RoundedBox box = delighttest::makeRoundedBox(4, 0.4f, 2);
+    const delighttest::SyntheticScene synthetic = delighttest::makeSyntheticScene(box, 32);
+    imagetest::ScratchDir dir;
+    typed_image<uint8_t> ao(64, 32, ChannelLayout::fromPreset(ChannelLayout::PresetRGB));
+    for (uint64_t i = 0; i < 64 * 32 * 3; ++i) ao.data()[i] = static_cast<uint8_t>((i / 3) % 64 * 4);
+    saveImage(dir.file("ao.png"), ao);
+    for (const bool multi : {false, true})
+        for (const bool occlusion : {false, true})
+            for (const double blur : {0.0, 1.5}) {
+                Scene s = sceneWith(boxModel(box, synthetic));
+                TaskRemoveLighting::Params params;
+                params.color_mode = multi;
+                params.internal_blur = blur;
+                if (occlusion) params.ambient_occlusion_path = dir.file("ao.png");
+                ScaleProgress progress;
+                ::testing::internal::CaptureStdout();
+                TaskRemoveLighting{params}.runFrame(s.frame, progress);
+                ::testing::internal::GetCapturedStdout();
+                const std::string what = std::string(multi ? "multi" : "single") + (occlusion ? ", map" : "") +
+                                         ", blur " + std::to_string(blur);
+                ASSERT_GT(progress.raw.size(), 4u) << what;
+                for (size_t i = 0; i < progress.raw.size(); ++i) {
+                    EXPECT_GE(progress.raw[i], 0.0) << what << " " << i;
+                    EXPECT_LE(progress.raw[i], 100.0) << what << " " << i;
+                    if (i > 0) {
+                        EXPECT_GE(progress.overall[i], progress.overall[i - 1]) << what << " " << i;
+                    }
+                }
+                EXPECT_EQ(progress.overall.back(), 100.0) << what;
+            }
 }
 
 TEST(TaskRemoveLighting, RealScans)

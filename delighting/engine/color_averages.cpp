@@ -19,12 +19,10 @@ float distance(const vector3<float>& a, const vector3<float>& b)
 
 vector3<float> faceAverageOf(const Mesh& mesh, uint64_t face, const typed_image<float>& image)
 {
-    vector2<double> p[3];
-    detail::faceRasterPoints(mesh, face, image.width(), image.height(), p);
     FaceColorSum sum(&image);
-    rasterizeTriangle(p[0], p[1], p[2], 0, 0, static_cast<int64_t>(image.width()),
-                      static_cast<int64_t>(image.height()), [&](int32_t x, int32_t y) { sum.add(x, y); });
-    if (sum.count == 0) return {0.0f, 0.0f, 0.0f};
+    detail::rasterizeFace(mesh, face, image.width(), image.height(),
+                          [&](int32_t x, int32_t y, uint32_t) { sum.add(x, y); });
+    if (sum.count == 0) return kUnsetColor;
     const auto n = static_cast<double>(sum.count);
     return {static_cast<float>(sum.sums[0] / n), static_cast<float>(sum.sums[1] / n),
             static_cast<float>(sum.sums[2] / n)};
@@ -35,16 +33,16 @@ vector3<float> faceAverageOf(const Mesh& mesh, uint64_t face, const typed_image<
 vector3<float> faceAverageColor(DelightingContext& ctx, uint64_t face, const PageImages& pages)
 {
     const std::vector<uint8_t>& usable = detail::usableFaces(ctx);
-    if (face >= usable.size() || !usable[face]) return {0.0f, 0.0f, 0.0f};
+    if (face >= usable.size() || !usable[face]) return kUnsetColor;
     const auto it = pages.find(detail::facePage(*ctx.mesh, face));
-    if (it == pages.end()) return {0.0f, 0.0f, 0.0f};
+    if (it == pages.end()) return kUnsetColor;
     return faceAverageOf(*ctx.mesh, face, it->second);
 }
 
 std::vector<vector3<float>> faceAverageColors(DelightingContext& ctx, const PageImages& pages,
                                               StageProgress* stage)
 {
-    std::vector<vector3<float>> averages(detail::textureFaceCount(ctx), vector3<float>{0.0f, 0.0f, 0.0f});
+    std::vector<vector3<float>> averages(detail::textureFaceCount(ctx), kUnsetColor);
     const Mesh& mesh = *ctx.mesh;
     detail::forEachFace(ctx, pages, stage, [&](uint64_t f, int) {
         averages[f] = faceAverageOf(mesh, f, pages.find(detail::facePage(mesh, f))->second);
@@ -71,6 +69,7 @@ vector3<float> weightedDominantColor(const std::vector<vector3<float>>& averages
         const uint64_t end = std::min(count, static_cast<uint64_t>(b + 1) * kBlock);
         for (uint64_t i = static_cast<uint64_t>(b) * kBlock; i < end; ++i) {
             const vector3<float>& c = averages[i];
+            if (isUnsetColor(c)) continue;
             const double off = std::fabs(static_cast<double>(delightLuminance(c)) - static_cast<double>(target));
             const auto weight = static_cast<float>(std::pow(1.0 - off, 4.0));
             for (int k = 0; k < 3; ++k) acc[k] += static_cast<double>(weight) * static_cast<double>(c[k]);
@@ -158,7 +157,7 @@ std::vector<vector3<float>> fillAverageVertexColorsOfAverages(DelightingContext&
         faceNormals[i] = length < 1e-20 ? vector3<float>{0.0f, 0.0f, 0.0f} : n * static_cast<float>(1.0 / length);
     }
 
-    std::vector<vector3<float>> colours(vertexCount, vector3<float>{0.0f, 0.0f, 0.0f});
+    std::vector<vector3<float>> colours(vertexCount, kUnsetColor);
     const int threads = detail::maxThreads();
     std::vector<FaceSet> sets(static_cast<size_t>(threads));
     const FaceNeighbourhood tables{&mesh, &cache.incidentOffsets, &cache.incidentFaces, &centroids};
@@ -185,12 +184,12 @@ std::vector<vector3<float>> fillAverageVertexColorsOfAverages(DelightingContext&
             vector3<float> colour{0.0f, 0.0f, 0.0f};
             float sum = 0.0f;
             for (const uint32_t f : set.faces) {
+                if (f >= averages.size() || isUnsetColor(averages[f])) continue;
                 const float weight = std::clamp(faceNormals[f].dot(normal), 0.0f, 1.0f);
-                const vector3<float> average = f < averages.size() ? averages[f] : vector3<float>{0.0f, 0.0f, 0.0f};
-                colour = colour + average * weight;
+                colour = colour + averages[f] * weight;
                 sum += weight;
             }
-            colours[v] = sum > 0.0f ? colour / sum : vector3<float>{0.0f, 0.0f, 0.0f};
+            colours[v] = sum > 0.0f ? colour / sum : kUnsetColor;
         }
     }, detail::worthTeam(vertexCount));
     return colours;

@@ -29,10 +29,11 @@ struct FaceColorSum {
     }
 };
 
-// The mean of the texels texture face `face` covers in its page ((0, 0, 0)
-// when its page is missing, it covers no texel or it is not drawable). The
-// sums are kept in double so that a face covering millions of texels
-// averages correctly.
+// The mean of the texels texture face `face` reaches in its page (the
+// texels of rasterizeFace: a face smaller than a texel reads the texel
+// holding its centre); kUnsetColor when its page is missing, it reaches no
+// texel (zero area) or it is not drawable. The sums are kept in double so
+// that a face covering millions of texels averages correctly.
 vector3<float> faceAverageColor(DelightingContext& ctx, uint64_t face, const PageImages& pages);
 
 // faceAverageColor of every texture face, faces in parallel; reports the
@@ -45,7 +46,8 @@ float delightLuminance(const vector3<float>& c);
 
 // The dominant colour of the model: the mean of the face averages weighted
 // by (1 - |luminance - target|)^4, so that faces near the target luminance
-// count most; (0, 0, 0) without texture faces. Reports "Obtaining dominant
+// count most; faces without colour (kUnsetColor) take no part; (0, 0, 0)
+// without a face of colour. Reports "Obtaining dominant
 // color" with one step per texture face and the context's stage weight.
 vector3<float> dominantColor(DelightingContext& ctx, const PageImages& pages, float target);
 // The weighted mean alone, without a stage.
@@ -90,7 +92,8 @@ void collectFacesWithinRadius(float radius, const vector3<float>& centre, uint32
 
 // One colour per vertex: the face averages of the faces within radiusFactor
 // times the vertex's one-ring reach, weighted by how much each face's normal
-// agrees with the vertex normal; (0, 0, 0) for a vertex without such faces.
+// agrees with the vertex normal (faces without colour take no part);
+// kUnsetColor for a vertex without such faces.
 // Vertices in parallel; reports "Filling average vertex colors" with one step
 // per vertex and the context's stage weight.
 std::vector<vector3<float>> fillAverageVertexColors(DelightingContext& ctx, const PageImages& pages,

@@ -30,6 +30,10 @@ inline bool isUnsetColor(const float* texel)
 {
     return texel[0] == kUnsetColor.x && texel[1] == kUnsetColor.y && texel[2] == kUnsetColor.z;
 }
+inline bool isUnsetColor(const vector3<float>& c)
+{
+    return c.x == kUnsetColor.x && c.y == kUnsetColor.y && c.z == kUnsetColor.z;
+}
 
 // image becomes a width x height float32 image with the RGB layout and every
 // texel equal to colour (rows filled in parallel).

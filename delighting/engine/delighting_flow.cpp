@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 
+#include "base/failure.h"
 #include "delighting/engine/color_averages.h"
 #include "delighting/engine/delight_texel.h"
 #include "delighting/engine/latlong_map.h"
@@ -53,13 +55,53 @@ PageImages highlightAndDelight(DelightingContext& ctx, const PageImages& source,
     return corrected;
 }
 
-// Pages of the input that received no output (no face draws to them) are
-// passed on as they are.
+// Pages of the input that received no output (no face reaches a texel of
+// them) are passed on as they are, each with a warning.
 void passThroughUnreferenced(const DelightingContext& ctx, PageImages& out)
 {
     for (const auto& [page, image] : *ctx.pages)
-        if (!out.count(page)) out.emplace(page, image);
+        if (!out.count(page)) {
+            printWarningText("no face covers a texel of texture page " + std::to_string(page) +
+                             "; the page is left unchanged");
+            out.emplace(page, image);
+        }
 }
+
+// The flows' stage weights add up to a total that depends on the stages that
+// run (an occlusion map, the detail transfer); while it lives, the context
+// reports through this range, which maps that total onto 0..100 and never
+// goes past 100.
+class EngineRange : public ProgressAdaptor {
+public:
+    EngineRange(DelightingContext& ctx, double total)
+        : ProgressAdaptor(ctx.progress ? *ctx.progress : silent(), 0.0, 100.0 * 100.0 / total), ctx_(ctx),
+          total_(total), outer_(ctx.progress)
+    {
+        if (outer_) ctx.progress = this;
+    }
+    ~EngineRange() override { ctx_.progress = outer_; }
+    EngineRange(const EngineRange&) = delete;
+    EngineRange& operator=(const EngineRange&) = delete;
+
+    void progress(double done) const override { ProgressAdaptor::progress(std::clamp(done, 0.0, total_)); }
+    // The flow has finished: 100 (stages that found nothing to do may have
+    // added their weight without a report).
+    void finish() const { progress(total_); }
+
+private:
+    static const ProgressCallback& silent()
+    {
+        static const ProgressCallback none;
+        return none;
+    }
+
+    DelightingContext& ctx_;
+    double total_;
+    const ProgressCallback* outer_;
+};
+
+bool hasOcclusion(const DelightingContext& ctx) { return ctx.occlusion && !ctx.occlusion->empty(); }
+bool hasTransformation(const DelightingContext& ctx) { return ctx.internal_blur >= 1.0f; }
 
 } // namespace
 
@@ -68,6 +110,7 @@ PageImages& delightSingleColor(DelightingContext& ctx, PageImages& out)
     out.clear();
     if (!ctx.mesh) throw null_mesh();
     const PageImages& source = *ctx.pages;
+    const EngineRange range(ctx, 70.0 + (hasOcclusion(ctx) ? 10.0 : 0.0) + (hasTransformation(ctx) ? 20.0 : 0.0));
 
     ctx.stage_weight = 10;
     std::vector<vector3<float>> sourceAverages;
@@ -89,7 +132,9 @@ PageImages& delightSingleColor(DelightingContext& ctx, PageImages& out)
 
     ctx.stage_weight = 20;
     applyTransformation(ctx, out, source, std::move(delit), &sourceAverages);
+    detail::padOutsideCharts(ctx, out);
     passThroughUnreferenced(ctx, out);
+    range.finish();
     return out;
 }
 
@@ -98,6 +143,7 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
     out.clear();
     if (!ctx.mesh) throw null_mesh();
     const PageImages& source = *ctx.pages;
+    const EngineRange range(ctx, 75.0 + (hasOcclusion(ctx) ? 15.0 : 0.0) + (hasTransformation(ctx) ? 15.0 : 0.0));
     const std::vector<uint64_t> referenced = detail::referencedPages(ctx, source);
 
     // Hue is kept aside as one channel; the pass works on (0, s, v).
@@ -184,7 +230,11 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
         out.emplace(page, d);
         hue.erase(page);
     }
+    // The input's hue outside the charts (black padding has hue 0) must not
+    // reach the padding: it takes the de-lit chart colours around it.
+    detail::padOutsideCharts(ctx, out);
     passThroughUnreferenced(ctx, out);
+    range.finish();
     std::cout << "delighting done" << std::endl;
     return out;
 }

@@ -131,11 +131,14 @@ typed_image<float> computeLatlongMap(DelightingContext& ctx, const PageImages& p
         acc.page = detail::facePage(mesh, f);
         acc.pageImage = &pages.find(acc.page)->second;
         const uint64_t w = acc.pageImage->width(), h = acc.pageImage->height();
-        vector2<double> p[3];
-        detail::faceRasterPoints(mesh, f, w, h, p);
-        detail::setupTexelFace(ctx, f, w, h, acc.face);
-        rasterizeTriangle(p[0], p[1], p[2], 0, 0, static_cast<int64_t>(w), static_cast<int64_t>(h),
-                          [&](int32_t x, int32_t y) { accumulateLatlongTexel(acc, x, y); });
+        uint32_t placed = ~0u;
+        detail::rasterizeFace(mesh, f, w, h, [&](int32_t x, int32_t y, uint32_t placement) {
+            if (placement != placed) {
+                detail::setupTexelFace(ctx, f, w, h, placement, acc.face);
+                placed = placement;
+            }
+            accumulateLatlongTexel(acc, x, y);
+        });
     });
     LatlongAccumulator& total = *accumulators[0];
     const auto cells = static_cast<int64_t>(total.counts.size());

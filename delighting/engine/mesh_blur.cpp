@@ -33,7 +33,29 @@ PageImages meshBlur(DelightingContext& ctx, PageImages pages, float x, const std
             const vector3<float>& c1 = colours[corners[1]];
             const vector3<float>& c2 = colours[corners[2]];
             float* t = &out->at(static_cast<uint64_t>(tx), row);
-            for (int k = 0; k < 3; ++k) t[k] = clamp01(w.x * c0[k] + w.y * c1[k] + w.z * c2[k]);
+            if (!isUnsetColor(c0) && !isUnsetColor(c1) && !isUnsetColor(c2)) {
+                for (int k = 0; k < 3; ++k) t[k] = clamp01(w.x * c0[k] + w.y * c1[k] + w.z * c2[k]);
+                return;
+            }
+            // Corners without colour take no part: the others share the
+            // texel (by their weights, or equally where those do not add up
+            // to a positive sum); with none the texel stays unset.
+            const vector3<float>* c[3] = {&c0, &c1, &c2};
+            const float weights[3] = {w.x, w.y, w.z};
+            float sum = 0.0f;
+            int set = 0;
+            for (int i = 0; i < 3; ++i)
+                if (!isUnsetColor(*c[i])) {
+                    sum += weights[i];
+                    ++set;
+                }
+            if (set == 0) return;
+            for (int k = 0; k < 3; ++k) {
+                float v = 0.0f;
+                for (int i = 0; i < 3; ++i)
+                    if (!isUnsetColor(*c[i])) v += (sum > 0.0f ? weights[i] / sum : 1.0f / float(set)) * (*c[i])[k];
+                t[k] = clamp01(v);
+            }
         };
     });
     ctx.stage_weight = w;

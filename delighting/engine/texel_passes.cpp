@@ -1,5 +1,7 @@
 #include "delighting/engine/texel_passes.h"
 
+#include "delighting/engine/page_maps.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -30,7 +32,7 @@ const std::vector<uint8_t>& usableFaces(DelightingContext& ctx)
     EngineCache& cache = ctx.cache();
     const uint64_t count = textureFaceCount(ctx);
     if (cache.faceUsable.size() == count || !ctx.mesh) return cache.faceUsable;
-    OMB_CHECK(count < UINT32_MAX, "Too many faces");
+    OMB_CHECK(count < kMaxCoverageFaces, "Too many faces");
     const Mesh& mesh = *ctx.mesh;
     const uint64_t vertices = mesh.vertices.size(), coords = mesh.texCoords.size();
     const uint64_t normals = ctx.vertex_normals.size();
@@ -56,7 +58,7 @@ std::vector<uint64_t> referencedPages(DelightingContext& ctx, const PageImages& 
     const std::map<uint64_t, PageCoverage>& coverage = pageCoverage(ctx, pages);
     std::vector<uint64_t> out;
     for (const auto& entry : coverage)
-        if (pages.count(entry.first)) out.push_back(entry.first);
+        if (entry.second.covered && pages.count(entry.first)) out.push_back(entry.first);
     return out;
 }
 
@@ -76,7 +78,8 @@ const std::map<uint64_t, PageCoverage>& pageCoverage(DelightingContext& ctx, con
         if (it == pages.end()) continue;
         wanted[page] = {it->second.width(), it->second.height()};
     }
-    bool same = wanted.size() == cache.coverage.size();
+    // The cache serves any page map whose drawn pages it holds in their sizes.
+    bool same = !cache.coverage.empty() || wanted.empty();
     for (const auto& [page, size] : wanted) {
         if (!same) break;
         const auto it = cache.coverage.find(page);
@@ -98,22 +101,31 @@ const std::map<uint64_t, PageCoverage>& pageCoverage(DelightingContext& ctx, con
         for (int64_t r = 0; r < rows; ++r) std::fill_n(winners + static_cast<uint64_t>(r) * width, width, 0u);
     }
     // Faces drawn in parallel; each texel keeps the largest face index that
-    // covers it, which is the face a sequential pass in mesh order draws last.
+    // reaches it, which is the face a sequential pass in mesh order draws last.
     forEachFace(ctx, pages, nullptr, [&](uint64_t f, int) {
         PageCoverage& c = built.find(facePage(mesh, f))->second;
-        vector2<double> p[3];
-        faceRasterPoints(mesh, f, c.width, c.height, p);
-        const auto mark = static_cast<uint32_t>(f + 1);
         uint32_t* winners = c.winners.data();
         const uint64_t w = c.width, top = c.height - 1;
-        rasterizeTriangle(p[0], p[1], p[2], 0, 0, static_cast<int64_t>(c.width), static_cast<int64_t>(c.height),
-                          [&](int32_t x, int32_t y) {
-                              std::atomic_ref<uint32_t> cell(winners[(top - uint64_t(y)) * w + uint64_t(x)]);
-                              uint32_t old = cell.load(std::memory_order_relaxed);
-                              while (old < mark && !cell.compare_exchange_weak(old, mark, std::memory_order_relaxed)) {
-                              }
-                          });
+        rasterizeFace(mesh, f, c.width, c.height, [&](int32_t x, int32_t y, uint32_t placement) {
+            const uint32_t mark = coverageCell(f, placement);
+            std::atomic_ref<uint32_t> cell(winners[(top - uint64_t(y)) * w + uint64_t(x)]);
+            uint32_t old = cell.load(std::memory_order_relaxed);
+            while (old < mark && !cell.compare_exchange_weak(old, mark, std::memory_order_relaxed)) {
+            }
+        });
     });
+    for (auto& [page, c] : built) {
+        const auto rows = static_cast<int64_t>(c.height);
+        const uint64_t width = c.width;
+        const uint32_t* winners = c.winners.data();
+        uint64_t covered = 0;
+#pragma omp parallel for schedule(static) reduction(+ : covered) if (threadParallelism() && worthTeam(width * c.height))
+        for (int64_t r = 0; r < rows; ++r) {
+            const uint32_t* row = winners + static_cast<uint64_t>(r) * width;
+            for (uint64_t x = 0; x < width; ++x) covered += row[x] != 0;
+        }
+        c.covered = covered;
+    }
     cache.coverage = std::move(built);
     return cache.coverage;
 }
@@ -125,6 +137,7 @@ void resetUncoveredTexels(DelightingContext& ctx, PageImages& map, const PageIma
         const auto it = coverage.find(page);
         if (it == coverage.end()) continue;
         const PageCoverage& cover = it->second;
+        if (cover.covered == 0) continue;
         OMB_CHECK(cover.width == image.width() && cover.height == image.height(), "Page size mismatch");
         const uint64_t n = image.channels();
         const auto rows = static_cast<int64_t>(cover.height);
@@ -138,6 +151,12 @@ void resetUncoveredTexels(DelightingContext& ctx, PageImages& map, const PageIma
                     for (uint64_t c = 0; c < n && c < 3; ++c) p[x * n + c] = kUnsetColor[c];
         }
     }
+}
+
+void padOutsideCharts(DelightingContext& ctx, PageImages& map)
+{
+    resetUncoveredTexels(ctx, map, map);
+    fillUnsetTexelsInPlace(map, kUnsetColor);
 }
 
 void buildIncidence(DelightingContext& ctx)

@@ -16,7 +16,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -58,15 +60,36 @@ struct UninitialisedAllocator : std::allocator<T> {
     }
 };
 
-// The last face covering each texel of one page, stored as face index + 1
-// (0: no face), in image rows (row H - 1 - y holds raster row y).
+// How a face reaches a texel, kept beside the face in the page coverage:
+// bits 0 and 1 pick the copy of the face one tile over (bit 0: one page width
+// to the left, bit 1: one page height down), bit 2 marks the texel holding
+// the centre of a face that covers no texel centre itself.
+inline constexpr uint32_t kTileCopyLeft = 1;
+inline constexpr uint32_t kTileCopyDown = 2;
+inline constexpr uint32_t kCentreTexel = 4;
+inline constexpr uint32_t kPlacementBits = 3;
+// Faces beyond this count do not fit the coverage's cells.
+inline constexpr uint64_t kMaxCoverageFaces = (uint64_t(1) << (32 - kPlacementBits)) - 1;
+
+// The last face covering each texel of one page and how it reaches the
+// texel, stored as (face index + 1) << kPlacementBits | placement (0: no
+// face), in image rows (row H - 1 - y holds raster row y).
 struct PageCoverage {
     uint64_t width = 0;
     uint64_t height = 0;
+    // Texels some face reaches.
+    uint64_t covered = 0;
     std::vector<uint32_t, UninitialisedAllocator<uint32_t>> winners;
 
     uint32_t at(uint64_t x, uint64_t imageRow) const { return winners[imageRow * width + x]; }
 };
+
+inline uint32_t coverageCell(uint64_t face, uint32_t placement)
+{
+    return static_cast<uint32_t>((face + 1) << kPlacementBits) | placement;
+}
+inline uint64_t cellFace(uint32_t cell) { return (cell >> kPlacementBits) - 1; }
+inline uint32_t cellPlacement(uint32_t cell) { return cell & ((1u << kPlacementBits) - 1); }
 
 struct EngineCache {
     // One byte per texture face: 1 when the face and its texture face exist
@@ -91,26 +114,88 @@ inline uint64_t facePage(const Mesh& mesh, uint64_t face)
     return static_cast<uint64_t>(static_cast<uint32_t>(mesh.texFaces[face].page));
 }
 
-// Raster corners of a usable face on a page of width x height.
-inline void faceRasterPoints(const Mesh& mesh, uint64_t face, uint64_t width, uint64_t height,
+// Raster corners of a usable face on a page of width x height, placed as
+// the page repeats: the texture coordinates less the whole-tile offset of
+// their smallest u and smallest v (exact in float), then moved by the tile
+// copy of `placement`. A face with a non-finite coordinate gets non-finite
+// corners (the rasteriser visits nothing).
+inline void faceRasterPoints(const Mesh& mesh, uint64_t face, uint64_t width, uint64_t height, uint32_t placement,
                              vector2<double> (&points)[3])
 {
     const MeshTexFace& t = mesh.texFaces[face];
+    const vector2<float>& a = mesh.texCoords[t[0]];
+    const vector2<float>& b = mesh.texCoords[t[1]];
+    const vector2<float>& c = mesh.texCoords[t[2]];
+    const float tileU = std::floor(std::min(a.x, std::min(b.x, c.x)));
+    const float tileV = std::floor(std::min(a.y, std::min(b.y, c.y)));
+    const double dx = (placement & kTileCopyLeft) ? static_cast<double>(width) : 0.0;
+    const double dy = (placement & kTileCopyDown) ? static_cast<double>(height) : 0.0;
+    const vector2<float>* uv[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k) {
-        const vector2<float>& uv = mesh.texCoords[t[k]];
-        points[k] = rasterPoint(uv.x, uv.y, width, height);
+        const vector2<double> p = rasterPoint(uv[k]->x - tileU, uv[k]->y - tileV, width, height);
+        points[k] = {p.x - dx, p.y - dy};
     }
 }
 
-// Corners and corner normals of a usable face.
+// Calls fn(x, y, placement) for every texel of a page of width x height that
+// a usable face reaches: the texel centres inside the placed face
+// (rasterizeTriangle's rules), inside its copy one tile to the left and/or
+// down where the face reaches past the page's right or top edge, and, for a
+// face of non-zero area that holds no texel centre (smaller than a texel),
+// the texel holding its centre. Returns the number of calls.
+template <class Fn>
+uint64_t rasterizeFace(const Mesh& mesh, uint64_t face, uint64_t width, uint64_t height, Fn&& fn)
+{
+    vector2<double> base[3];
+    faceRasterPoints(mesh, face, width, height, 0, base);
+    const double right = std::max(base[0].x, std::max(base[1].x, base[2].x));
+    const double top = std::max(base[0].y, std::max(base[1].y, base[2].y));
+    const auto w = static_cast<int64_t>(width), h = static_cast<int64_t>(height);
+    uint64_t visits = 0;
+    for (uint32_t copy = 0; copy < 4; ++copy) {
+        if ((copy & kTileCopyLeft) && !(right > static_cast<double>(width) - 1.0)) continue;
+        if ((copy & kTileCopyDown) && !(top > static_cast<double>(height) - 1.0)) continue;
+        vector2<double> p[3] = {base[0], base[1], base[2]};
+        for (vector2<double>& q : p) {
+            if (copy & kTileCopyLeft) q.x -= static_cast<double>(width);
+            if (copy & kTileCopyDown) q.y -= static_cast<double>(height);
+        }
+        rasterizeTriangle(p[0], p[1], p[2], 0, 0, w, h, [&](int32_t x, int32_t y) {
+            ++visits;
+            fn(x, y, copy);
+        });
+    }
+    if (visits) return visits;
+    const vector2<double>&a = base[0], &b = base[1], &c = base[2];
+    const double area2 = (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x);
+    if (!(area2 != 0.0) || !std::isfinite(area2)) return 0;
+    // The texel whose centre is nearest the face's centre, wrapped onto the page.
+    double cx = std::floor((a.x + b.x + c.x) / 3.0 + 0.5), cy = std::floor((a.y + b.y + c.y) / 3.0 + 0.5);
+    uint32_t placement = kCentreTexel;
+    if (cx >= static_cast<double>(width)) {
+        cx -= static_cast<double>(width);
+        placement |= kTileCopyLeft;
+    }
+    if (cy >= static_cast<double>(height)) {
+        cy -= static_cast<double>(height);
+        placement |= kTileCopyDown;
+    }
+    if (!(cx >= 0.0 && cx < static_cast<double>(width) && cy >= 0.0 && cy < static_cast<double>(height))) return 0;
+    fn(static_cast<int32_t>(cx), static_cast<int32_t>(cy), placement);
+    return 1;
+}
+
+// Corners and corner normals of a usable face reaching a texel with
+// `placement`; the centre texel of a face smaller than a texel takes the
+// face's centre (equal corners: every barycentric weight 1/3).
 inline void setupTexelFace(const DelightingContext& ctx, uint64_t face, uint64_t width, uint64_t height,
-                           TexelFace& out)
+                           uint32_t placement, TexelFace& out)
 {
     vector2<double> points[3];
-    faceRasterPoints(*ctx.mesh, face, width, height, points);
+    faceRasterPoints(*ctx.mesh, face, width, height, placement & (kTileCopyLeft | kTileCopyDown), points);
     const MeshFace& f = ctx.mesh->faces[face];
     for (int k = 0; k < 3; ++k) {
-        out.corners[k] = truncatedCorner(points[k]);
+        out.corners[k] = cornerTexel((placement & kCentreTexel) ? points[0] : points[k]);
         out.corner_normals[k] = ctx.vertex_normals[f[k]];
     }
 }
@@ -119,7 +204,7 @@ inline void setupTexelFace(const DelightingContext& ctx, uint64_t face, uint64_t
 // first use, rebuilt when the page sizes differ from the cached ones).
 const std::map<uint64_t, PageCoverage>& pageCoverage(DelightingContext& ctx, const PageImages& pages);
 
-// The pages of pages that at least one usable face draws to.
+// The pages of pages on which at least one texel is reached by a face.
 std::vector<uint64_t> referencedPages(DelightingContext& ctx, const PageImages& pages);
 
 // Incident-face lists of the mesh (built on first use).
@@ -218,7 +303,7 @@ void forEachCoveredTexel(DelightingContext& ctx, const PageImages& pages, StageP
     constexpr uint64_t kRows = 8;
     uint64_t texels = 0;
     for (const auto& [page, cover] : coverage) {
-        if (pages.find(page) == pages.end()) continue;
+        if (cover.covered == 0 || pages.find(page) == pages.end()) continue;
         texels += cover.width * cover.height;
         for (uint64_t r = 0; r < cover.height; r += kRows)
             blocks.push_back({page, &cover, r, std::min(cover.height, r + kRows)});
@@ -236,10 +321,10 @@ void forEachCoveredTexel(DelightingContext& ctx, const PageImages& pages, StageP
                 const uint32_t w = winners[x];
                 if (w == 0) continue;
                 if (w != current) {
-                    setupTexelFace(ctx, w - 1, cover.width, cover.height, face);
+                    setupTexelFace(ctx, cellFace(w), cover.width, cover.height, cellPlacement(w), face);
                     current = w;
                 }
-                texel(static_cast<int32_t>(x), y, row, static_cast<uint64_t>(w - 1), face);
+                texel(static_cast<int32_t>(x), y, row, cellFace(w), face);
             }
         }
     }, worthTeam(texels));
@@ -248,6 +333,11 @@ void forEachCoveredTexel(DelightingContext& ctx, const PageImages& pages, StageP
 // Sets every texel of the pages of map that no face covers to the unset
 // colour (pages without coverage are left alone).
 void resetUncoveredTexels(DelightingContext& ctx, PageImages& map, const PageImages& geometry);
+
+// The texels of map's pages that no face reaches take the colours of the
+// texels faces reach around them (the pyramid hole filling over those
+// alone): the padding outside the charts holds mixes of chart colours only.
+void padOutsideCharts(DelightingContext& ctx, PageImages& map);
 
 // Calls fn(rowBegin, rowEnd) over blocks of the rows [0, height) of an image
 // of the given width, blocks

@@ -22,20 +22,22 @@ inline vector2<double> rasterPoint(float u, float v, uint64_t width, uint64_t he
             static_cast<double>(static_cast<float>(height) * v) - 0.5};
 }
 
-// A raster point truncated toward zero to integer texel units (kept within
-// +-2^29, so that products of differences fit 64 bits).
-inline vector2<int32_t> truncatedCorner(const vector2<double>& p)
+// A raster point rounded down to integer texel units (kept within +-2^29,
+// so that products of differences fit 64 bits). Rounding down, not toward
+// zero: a face's copy one tile over gets the same corners moved by the page
+// size, so both interpolate alike.
+inline vector2<int32_t> cornerTexel(const vector2<double>& p)
 {
     static constexpr double limit = 536870912.0;
     auto cut = [](double v) {
         if (!(v == v)) return int32_t(0);
-        return static_cast<int32_t>(std::clamp(v, -limit, limit));
+        return static_cast<int32_t>(std::floor(std::clamp(v, -limit, limit)));
     };
     return {cut(p.x), cut(p.y)};
 }
 
 // What a texel operation knows of the face being drawn: its corners
-// truncated to integer texel positions and one value per corner (the vertex
+// rounded down to integer texel positions and one value per corner (the vertex
 // normals, or the corner colours of the mesh blur).
 struct TexelFace {
     vector2<int32_t> corners[3];
@@ -45,7 +47,7 @@ struct TexelFace {
 // Barycentric weights of texel p in the triangle a, b, c: doubled areas in
 // integers, the division in float; the weight of c is 1 minus the other two.
 // A degenerate triangle gives 1/3 each. Weights of texels near an edge may
-// lie slightly outside 0..1 because the corners are truncated.
+// lie slightly outside 0..1 because the corners are rounded down.
 inline vector3<float> barycentricWeights(const vector2<int32_t>& a, const vector2<int32_t>& b,
                                          const vector2<int32_t>& c, const vector2<int32_t>& p)
 {

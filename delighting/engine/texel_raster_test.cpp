@@ -216,6 +216,6 @@ TEST(Rasterizer, RasterSpaceOfAPage)
     const vector2<double> p = rasterPoint(0.125f, 0.125f, 4, 4);
     EXPECT_EQ(p.x, 0.0);
     EXPECT_EQ(p.y, 0.0);
-    EXPECT_EQ(truncatedCorner({-0.7, 3.9}), (vector2<int32_t>{0, 3}));
-    EXPECT_EQ(truncatedCorner({1e300, -1e300}), (vector2<int32_t>{536870912, -536870912}));
+    EXPECT_EQ(cornerTexel({-0.7, 3.9}), (vector2<int32_t>{-1, 3}));
+    EXPECT_EQ(cornerTexel({1e300, -1e300}), (vector2<int32_t>{536870912, -536870912}));
 }
