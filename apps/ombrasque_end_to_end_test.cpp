@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,6 +33,7 @@
 #include "image/any_image.h"
 #include "image/io/channel_layout.h"
 #include "image/io/image_format.h"
+#include "base/testing/outside_tools.h"
 
 extern char** environ;
 
@@ -41,10 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool haveTool(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test::haveTool;
 
 // Output of a shell command (standard output only).
 std::string capture(const std::string& command)
@@ -190,7 +189,7 @@ std::string wordAfter(const std::string& text, const std::string& label)
 // "Faces:" and "Vertices:" of assimp's report; -1 when absent.
 std::pair<long, long> assimpCounts(const fs::path& model)
 {
-    const std::string report = capture("assimp info '" + model.string() + "' 2>/dev/null");
+    const std::string report = capture("timeout 120 assimp info '" + model.string() + "' 2>/dev/null");
     const std::string faces = wordAfter(report, "Faces:");
     const std::string vertices = wordAfter(report, "Vertices:");
     return {faces.empty() ? -1 : std::stol(faces), vertices.empty() ? -1 : std::stol(vertices)};
@@ -204,9 +203,10 @@ any_image readRgb(const fs::path& path)
 class Desktop {
 public:
     explicit Desktop(const std::string& display) : display_(display) {}
+    // Every command ends within 30 seconds (a "--sync" waits for the window).
     std::string run(const std::string& xdotoolArgs) const
     {
-        return capture("DISPLAY=" + display_ + " xdotool " + xdotoolArgs + " 2>/dev/null");
+        return capture("DISPLAY=" + display_ + " timeout 30 xdotool " + xdotoolArgs + " 2>/dev/null");
     }
     // The first visible window whose title matches; empty when none.
     std::string window(const std::string& title) const
@@ -234,11 +234,11 @@ private:
 TEST(Ombrasque, RemovesLightingOfAnImportedModelAndExportsIt)
 {
     const fs::path app = fs::path(OMB_APP_BINARY_DIR) / "ombrasque";
-    if (!fs::exists(app)) GTEST_SKIP() << "the program is not built: " << app;
+    if (!fs::exists(app)) OMB_SKIP_OR_FAIL("the program is not built: " << app);
     for (const char* tool : {"Xvfb", "xdotool", "assimp"})
-        if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages xvfb, xdotool, assimp-utils)";
+        if (!haveTool(tool)) OMB_SKIP_OR_FAIL(tool << " is not installed (packages xvfb, xdotool, assimp-utils)");
     test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start";
+    if (display.name().empty()) OMB_SKIP_OR_FAIL("Xvfb did not start");
 
     test::ScratchDir scratch;
     const fs::path root = scratch.path();

@@ -41,7 +41,7 @@ TEST(Md5, PiecesEqualWholeAndFinishClears)
         EXPECT_EQ(toHex(context.digest()), "d41d8cd98f00b204e9800998ecf8427e");
     }
     // Lengths around the padding boundary against md5sum.
-    if (!test::haveTool("md5sum")) GTEST_SKIP() << "outside tool 'md5sum' is not installed";
+    OMB_REQUIRE_TOOL("md5sum");
     test::ScratchDir dir;
     for (const size_t n : {55, 56, 57, 63, 64, 119, 120, 1000}) {
         test::writeBytes(dir.file("m"), message.substr(0, n));

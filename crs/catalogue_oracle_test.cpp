@@ -56,7 +56,7 @@ WktNode withoutAuthorities(const WktNode& n)
 
 TEST(CatalogueOracle, SystemsAgreeWithProjDb)
 {
-    if (!std::filesystem::exists(OMB_PROJ_DB)) GTEST_SKIP() << "PROJ's proj.db is not installed";
+    if (!std::filesystem::exists(OMB_PROJ_DB)) OMB_SKIP_OR_FAIL("PROJ's proj.db is not installed");
     const auto rows = runHelper(std::string("systems ") + OMB_PROJ_DB);
     ASSERT_GT(rows.size(), 5000u) << "the helper gave no data";
 

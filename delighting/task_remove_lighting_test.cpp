@@ -20,6 +20,7 @@
 #include "image/convert.h"
 #include "image/io/image_format.h"
 #include "image/testing/oracle.h"
+#include "base/testing/outside_tools.h"
 
 using namespace omb;
 
@@ -403,7 +404,7 @@ TEST(TaskRemoveLighting, RealScans)
     // after (single- and multi-colour).
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(OMB_TESTDATA_DIR) / "scans";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no scans at " << dir;
+    if (!fs::is_directory(dir)) OMB_SKIP_OR_FAIL("no scans at " << dir);
     std::vector<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
         if (e.is_regular_file() && createModelReader(int(modelFormatFromPath(e.path().string()))))
@@ -450,5 +451,5 @@ TEST(TaskRemoveLighting, RealScans)
             ++delit;
         }
     }
-    if (!delit) GTEST_SKIP() << "no textured scans under " << dir;
+    if (!delit) OMB_SKIP_OR_FAIL("no textured scans under " << dir);
 }

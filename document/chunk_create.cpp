@@ -12,6 +12,7 @@
 #include "base/fs/relative_path.h"
 #include "base/mutex_pool.h"
 #include "document/detail/make_shared.h"
+#include "document/detail/reading_scope.h"
 #include "document/frame.h"
 #include "document/group.h"
 #include "document/marker_base.h"
@@ -263,7 +264,7 @@ std::shared_ptr<Frame> Chunk::addFrame(int key, const std::shared_ptr<Frame>& so
     const std::string chunkFolder = folder();
     if (!chunkFolder.empty()) {
         const std::string frameFolder = chunkFolder + "/" + std::to_string(key);
-        createDirectory(frameFolder);
+        if (!detail::DocumentReadScope::active()) createDirectory(frameFolder);
         frame->setPath(frameFolder + "/frame.zip");
     }
     {

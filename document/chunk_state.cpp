@@ -12,6 +12,7 @@
 #include "base/mutex_pool.h"
 #include "document/detail/global_crs.h"
 #include "document/detail/owned_folders.h"
+#include "document/detail/reading_scope.h"
 #include "document/document_io.h"
 #include "document/frame.h"
 
@@ -309,6 +310,7 @@ void Chunk::load(const ProgressCallback& progress)
     try {
         DocumentWriteContext context;
         const std::string p = path();
+        detail::DocumentReadScope reading;
         documentIO()->readChunk(context, selfAs<Chunk>(), p, progress);
         clearFolderLists(true, true);
     } catch (...) {

@@ -34,7 +34,9 @@ public:
     {
         const int key = object->key();
         if (index_.count(key)) throw std::runtime_error("Duplicate element keys not allowed");
-        items_.reserve(items_.size() + 1);
+        // Room first, so that nothing below throws once the index holds the key;
+        // the capacity grows geometrically, so that appending stays linear.
+        if (items_.size() == items_.capacity()) items_.reserve(std::max<size_t>(8, 2 * items_.size()));
         index_.emplace(key, items_.size());
         items_.push_back(object);
         const uint32_t following = static_cast<uint32_t>(key) + 1u; // a key of -1 gives 0

@@ -89,7 +89,7 @@ JobInfo Job::info() const
     i.title = kind_ == Command ? title_ : QCoreApplication::translate("Job", "Custom").toUtf8().toStdString();
     i.documentPath = documentPath_;
     i.status = p.status();
-    i.progress = isFinished() ? finalProgress_ : p.totalProgress();
+    i.progress = isFinished() ? finalProgress_.load() : p.totalProgress();
     if (isRunning()) i.runState = 1;
     else if (isFinished() || p.isAborted()) i.runState = 2;
     i.paused = p.isPaused();

@@ -75,10 +75,11 @@ private:
     std::string documentPath_;
     ProgressWorker* worker_;
     ExceptionSlot error_;
-    double elapsed_ = 0;
+    // Written by the job's thread, read by the manager's while it runs.
+    std::atomic<double> elapsed_{0};
     bool background_ = false;
-    double finalProgress_ = 0;
-    bool finalAborted_ = false;
+    std::atomic<double> finalProgress_{0};
+    std::atomic<bool> finalAborted_{false};
     std::mutex runMutex_;
     std::mutex documentMutex_;
     std::atomic<int> state_{None};

@@ -76,10 +76,13 @@ TEST(Progress, PauseHoldsTheWorkingThreadUntilResumed)
         p.checkpoint();
         passed = true;
     });
-    ASSERT_TRUE(counter.waitUntil([&] { return pausedCount == 1; }));
-    EXPECT_FALSE(passed);
+    // The worker is joined before any check can end the test.
+    const bool paused = counter.waitUntil([&] { return pausedCount == 1; });
+    const bool passedWhilePaused = passed;
     p.resume();
     worker.join();
+    ASSERT_TRUE(paused);
+    EXPECT_FALSE(passedWhilePaused);
     EXPECT_TRUE(passed);
     ASSERT_TRUE(counter.waitUntil([&] { return resumedCount == 1; }));
 }
@@ -99,10 +102,11 @@ TEST(Progress, AbortWakesAPausedWorkerWhichThrows)
             threw = true;
         }
     });
-    ASSERT_TRUE(counter.waitUntil([&] { return pausedCount == 1; }));
+    const bool paused = counter.waitUntil([&] { return pausedCount == 1; });
     p.abort();
     p.abort();
     worker.join();
+    ASSERT_TRUE(paused);
     EXPECT_TRUE(threw);
     EXPECT_EQ(abortedSpy.size(), 1);
     EXPECT_THROW(p.progress(10), aborted);

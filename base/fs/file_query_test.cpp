@@ -102,7 +102,8 @@ TEST(FileQuery, Md5OfFile)
     EXPECT_EQ(md5OfFile(dir.file("empty")), "d41d8cd98f00b204e9800998ecf8427e");
     const std::string data = test::mixedBytes(10000);
     test::writeBytes(dir.file("data"), data);
-    if (test::haveTool("md5sum")) {
+    OMB_REQUIRE_TOOL("md5sum");
+    {
         std::string out;
         ASSERT_EQ(test::run("md5sum " + test::shellQuote(dir.file("data")), &out), 0);
         EXPECT_EQ(md5OfFile(dir.file("data")), out.substr(0, 32));

@@ -1,5 +1,6 @@
 #include "base/geom/svd.h"
 #include "base/io/io_test_support.h"
+#include "base/testing/outside_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +64,13 @@ double reconstructionError(const std::vector<double>& a, int rows, int cols, con
     return e;
 }
 
-// Runs numpy on the matrix and returns the numbers it prints (empty when numpy is absent).
+const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+
+bool haveNumpy() { return test::run(python + " -c 'import numpy'") == 0; }
+
+// Runs numpy on the matrix and returns the numbers it prints (a failure of the script fails the test).
 std::vector<double> numpyValues(const std::vector<double>& a, int rows, int cols, const std::string& expr)
 {
-    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     test::ScratchDir dir;
     const std::string in = dir.file("matrix.txt");
     {
@@ -77,7 +81,10 @@ std::vector<double> numpyValues(const std::vector<double>& a, int rows, int cols
     std::string text;
     const std::string script = "import numpy as np; a=np.loadtxt('" + in + "').reshape(" + std::to_string(rows) + "," +
                                std::to_string(cols) + "); print(*np.ravel(" + expr + "), sep=' ')";
-    if (test::run(python + " -c " + test::shellQuote(script), &text) != 0) return {};
+    if (test::run(python + " -c " + test::shellQuote(script), &text) != 0) {
+        ADD_FAILURE() << "numpy failed: " << text;
+        return {};
+    }
     std::vector<double> out;
     std::istringstream s(text);
     for (double v; s >> v;) out.push_back(v);
@@ -114,12 +121,12 @@ TEST(Svd, FactorsAreOrthonormalAndReproduceTheMatrix)
 
 TEST(Svd, ValuesAgreeWithNumpy)
 {
+    if (!haveNumpy()) OMB_SKIP_OR_FAIL("python3 with numpy is not installed");
     const int shapes[][2] = {{6, 4}, {4, 6}, {12, 12}};
     unsigned seed = 40;
     for (const auto& sh : shapes) {
         const auto a = randomMatrix(sh[0], sh[1], seed++);
         const auto expected = numpyValues(a, sh[0], sh[1], "np.linalg.svd(a, compute_uv=False)");
-        if (expected.empty()) GTEST_SKIP() << "python3 with numpy is not installed";
         const Svd d = decompose(a, sh[0], sh[1]);
         ASSERT_EQ(expected.size(), d.w.size());
         for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(d.w[i], expected[i], 1e-13);
@@ -194,6 +201,7 @@ TEST(Svd, ZeroMatrixGivesZeroValuesAndIdentityFactors)
 
 TEST(Svd, BackSubstitutionGivesThePseudoInverse)
 {
+    if (!haveNumpy()) OMB_SKIP_OR_FAIL("python3 with numpy is not installed");
     for (auto [rows, cols] : {std::pair{6, 4}, std::pair{4, 6}}) {
         const auto a = randomMatrix(rows, cols, 21 + rows);
         const Svd d = decompose(a, rows, cols);
@@ -202,7 +210,6 @@ TEST(Svd, BackSubstitutionGivesThePseudoInverse)
                                     x.data(), rows, buffer.data()),
                   std::min(rows, cols));
         const auto expected = numpyValues(a, rows, cols, "np.linalg.pinv(a)");
-        if (expected.empty()) GTEST_SKIP() << "python3 with numpy is not installed";
         ASSERT_EQ(expected.size(), x.size());
         for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], expected[i], 1e-12);
     }

@@ -60,16 +60,24 @@ bool icompressedstreambuf::refill()
             // The end of one compressed stream. Another may follow it in the
             // source (concatenated gzip members): decode that one as well.
             if (afterReset && consumed == 0) return false;
-            if (inputNext_ == inputEnd_) {
-                const std::streamsize n =
-                    source_ ? source_->sgetn(reinterpret_cast<char*>(inputBuffer_.data()), bufferSize) : 0;
-                if (n <= 0) return false;
-                inputNext_ = inputBuffer_.data();
-                inputEnd_ = inputNext_ + n;
-            }
+            if (!skipZeroPadding()) return false;
             decompressor_->reset();
             afterReset = true;
         }
+    }
+}
+
+// Zero bytes after the end of a compressed stream are padding (as gzip reads
+// them, for a file written in blocks). False when only padding is left.
+bool icompressedstreambuf::skipZeroPadding()
+{
+    for (;;) {
+        while (inputNext_ != inputEnd_ && *inputNext_ == 0) ++inputNext_;
+        if (inputNext_ != inputEnd_) return true;
+        const std::streamsize n = source_ ? source_->sgetn(reinterpret_cast<char*>(inputBuffer_.data()), bufferSize) : 0;
+        if (n <= 0) return false;
+        inputNext_ = inputBuffer_.data();
+        inputEnd_ = inputNext_ + n;
     }
 }
 

@@ -29,7 +29,8 @@ public:
 // current position through 1 KiB buffers and keeps up to 64 decompressed bytes
 // before the current window for putting back and short backward seeks.
 // Several compressed streams one after the other in the source (as `cat a.gz
-// b.gz` makes) read as one; a source that ends inside a compressed stream
+// b.gz` makes) read as one, and zero bytes after a compressed stream are
+// padding; other bytes there must start a compressed stream. A source that ends inside a compressed stream
 // fails with std::runtime_error "Unexpected end of compressed data".
 class icompressedstreambuf : public std::streambuf {
 public:
@@ -47,6 +48,7 @@ private:
     static constexpr size_t putbackSize = 64;
 
     bool refill();
+    bool skipZeroPadding();
     bool rewind();
 
     std::streambuf* source_;

@@ -155,8 +155,10 @@ void GzipDecompressor::uncompress(const void* data, size_t size)
     while (code == Z_OK || code == Z_BUF_ERROR || code == Z_STREAM_END) {
         const size_t consumed = static_cast<size_t>(s.next_in - begin);
         if (code == Z_STREAM_END) {
-            // Another gzip member may follow the one that ended.
-            if (!settings_.gzipHeader || consumed == size) break;
+            // Another gzip member may follow the one that ended; zero bytes
+            // after it are padding (as gzip reads them).
+            if (!settings_.gzipHeader || std::all_of(begin + consumed, begin + size, [](Bytef b) { return b == 0; }))
+                break;
             code = inflateReset(&s);
             if (code != Z_OK) break;
         }

@@ -145,3 +145,51 @@ TEST(StreamDecompressorGzip, ReportsTheEndOfTheMember)
     EXPECT_EQ(messageOf([&] { decompressor.decompress(reinterpret_cast<const uint8_t*>("abcd"), badLeft, out.data(), roomLeft); }),
               "Can't uncompress gzip stream (error -3)");
 }
+
+// Zero padding after the last member reads as GNU gzip reads it (files
+// written in whole blocks); any other trailing byte stays an error. Both the
+// block decompressor and the stream agree with `gzip -dc`.
+TEST(GzipDecompressor, ZeroPaddingAfterTheLastMemberReads)
+{
+    const std::string a = mixedBytes(5000, 7);
+    const std::string packed = gzipOf(a);
+    const struct {
+        const char* label;
+        std::string bytes;
+        bool reads;
+    } cases[] = {
+        {"one zero", packed + std::string(1, '\0'), true},
+        {"a block of zeros", packed + std::string(3000, '\0'), true},
+        {"a non-zero byte", packed + "\x01", false},
+        {"zeros then garbage", packed + std::string(2000, '\0') + "junk", false},
+    };
+    OMB_REQUIRE_TOOL("gzip");
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string& expected = a;
+        if (c.reads) {
+            EXPECT_EQ(gunzipOf(c.bytes), expected);
+        } else {
+            EXPECT_THAT(messageOf([&] { gunzipOf(c.bytes); }), testing::StartsWith("Can't uncompress gzip data ("));
+        }
+        std::stringbuf source(c.bytes);
+        igzstream in(&source);
+        std::string streamed;
+        const std::string message = messageOf([&] {
+            char buffer[777];
+            while (in.read(buffer, sizeof buffer) || in.gcount() > 0) streamed.append(buffer, in.gcount());
+            if (in.bad()) throw std::runtime_error("bad");
+        });
+        if (c.reads) {
+            EXPECT_EQ(message, "<no exception>");
+            EXPECT_EQ(streamed, expected);
+        } else {
+            EXPECT_NE(message, "<no exception>");
+        }
+        writeBytes(dir.file("t.gz"), c.bytes);
+        std::string output;
+        const int status = run("gzip -dc " + shellQuote(dir.file("t.gz")) + " >/dev/null", &output);
+        EXPECT_EQ(status == 0, c.reads) << "gzip -dc: " << status << " " << output;
+    }
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the tests: a scratch folder, exception messages, whole-file
-// reading and writing, outside tools run through the shell, a progress
-// recorder and test data.
+// reading and writing, outside tools run through the shell (what a test does
+// without one: base/testing/outside_tools.h), a progress recorder and test data.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "base/progress/progress_callback.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb::test {
 
@@ -115,13 +116,6 @@ inline int run(const std::string& command, std::string* output = nullptr)
     if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-inline bool haveTool(const std::string& name) { return run("command -v " + name + " >/dev/null") == 0; }
-
-#define OMB_REQUIRE_TOOL(name)                                                                                         \
-    do {                                                                                                               \
-        if (!::omb::test::haveTool(name)) GTEST_SKIP() << "outside tool '" << (name) << "' is not installed";          \
-    } while (0)
 
 // Bytes that compress somewhat: words with random gaps and some noise.
 inline std::string mixedBytes(size_t size, unsigned seed = 1)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -156,7 +160,32 @@ TEST(Utf8FileStream, WriteAndCloseErrors)
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error: Can't close file: No space left on device (28): /dev/full\n");
-    EXPECT_TRUE(stdfs::exists("/dev/full")); // a device is never removed
+}
+
+// A stream destroyed before close() removes the regular file it created, and
+// never what is not one (a device or, here, a pipe in the scratch folder).
+TEST(Utf8FileStream, OnlyARegularFileIsRemovedUnlessClosed)
+{
+    test::ScratchDir dir;
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A reader that does not wait lets the writer's open return at once.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        utf8::ofstream s(pipe, out | bin);
+        s << "x";
+    }
+    char c = 0;
+    EXPECT_EQ(::read(reader, &c, 1), 1);
+    ::close(reader);
+    EXPECT_EQ(c, 'x');
+    EXPECT_TRUE(stdfs::is_fifo(pipe));
+    {
+        utf8::ofstream s(dir.file("regular"), out | bin);
+        s << "x";
+    }
+    EXPECT_FALSE(stdfs::exists(dir.file("regular")));
 }
 
 TEST(Utf8FileStream, ReadErrors)

@@ -3,6 +3,7 @@
 #include "base/io/zip_archive.h"
 
 #include "base/failure.h"
+#include "base/geom/utf8.h"
 #include "base/io/zip_archive_codecs.h"
 
 #include <algorithm>
@@ -42,6 +43,49 @@ bool parseZip64Extra(const std::string& extra, uint64_t* uncompressed, uint64_t*
         at += dataSize;
     }
     return at == size;
+}
+
+
+namespace {
+
+// Code points of the bytes 0x80 to 0xFF in code page 437.
+constexpr uint16_t cp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC,
+    0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310,
+    0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C,
+    0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF,
+    0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2,
+    0x25A0, 0x00A0};
+
+} // namespace
+
+// A stored name as UTF-8. Names flagged as UTF-8 and names that are valid
+// UTF-8 anyway (as many writers store them without the flag) stay as they are;
+// other names are code page 437, the format's default.
+std::string entryNameText(const std::string& stored, uint16_t flags)
+{
+    if ((flags & utf8NameFlag) || utf8::sanitizeUtf8(stored) == stored) return stored;
+    std::string out;
+    out.reserve(stored.size() * 2);
+    for (char c : stored) {
+        const auto b = static_cast<unsigned char>(c);
+        const uint16_t u = b < 0x80 ? b : cp437High[b - 0x80];
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
 }
 
 } // namespace zipfmt
@@ -319,7 +363,7 @@ bool ZipArchive::entryInfo(uint64_t index, ZipEntryInfo& info) const
     info.compressedSize = compressed;
     info.uncompressedSize = uncompressed;
     info.position = offset + archiveStart_;
-    info.name = e.name;
+    info.name = entryNameText(e.name, e.flags);
     info.comment = e.comment;
     return true;
 }
@@ -411,7 +455,7 @@ bool ZipArchive::startEntryData(uint64_t headerPosition, uint16_t flags, uint16_
     expectedCrc_ = crc;
     compressedLeft_ = compressed;
     uncompressedLeft_ = uncompressed;
-    readName_ = name;
+    readName_ = entryNameText(name, flags);
     if (!stream_->seek(static_cast<int64_t>(headerPosition + dataOffset), 0)) return false;
     if (flags & 1) {
         printErrorText("Can't open password protected archive");

@@ -36,6 +36,8 @@ constexpr uint32_t endRecordSignature = 0x06054b50;
 constexpr uint32_t zip64LocatorSignature = 0x07064b50;
 constexpr uint32_t zip64EndRecordSignature = 0x06064b50;
 constexpr uint32_t noValue32 = 0xFFFFFFFF;
+// General-purpose flag bit 11: the entry's name and comment are UTF-8.
+constexpr uint16_t utf8NameFlag = 0x0800;
 constexpr size_t localHeaderSize = 30;
 constexpr size_t directoryHeaderSize = 46;
 constexpr size_t endRecordSize = 22;
@@ -86,6 +88,9 @@ inline void append64(std::string& s, uint64_t v)
 // header offset; null for a value not concerned) that hold 0xFFFFFFFF with
 // those of the extra field's zip64 block. False for a malformed field.
 bool parseZip64Extra(const std::string& extra, uint64_t* uncompressed, uint64_t* compressed, uint64_t* offset);
+
+// A stored entry name as UTF-8, by the entry's general-purpose flags.
+std::string entryNameText(const std::string& stored, uint16_t flags);
 
 } // namespace zipfmt
 } // namespace omb

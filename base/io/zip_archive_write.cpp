@@ -22,6 +22,25 @@ constexpr uint64_t singleChunkLimit = 0x13FFFF;
 constexpr uint64_t chunkSize = 0x20000;
 constexpr size_t localExtraSize = 20;
 
+// Info-ZIP's Unicode path record (0x7075) for a name that is not plain ASCII:
+// version 1, the CRC-32 of the stored name and the name in UTF-8. Info-ZIP's
+// unzip converts the names of entries made on MS-DOS from the OEM code page
+// even when their UTF-8 flag is set; this record it takes as it is. Empty for
+// ASCII names and for names too long to carry it.
+std::string unicodePathExtra(const std::string& name)
+{
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || name.size() > 0xFFFF - localExtraSize - 9) return {};
+    std::string record;
+    append16(record, 0x7075);
+    append16(record, static_cast<uint16_t>(5 + name.size()));
+    record += '\x01';
+    append32(record, static_cast<uint32_t>(
+                         crc32(0, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size()))));
+    return record + name;
+}
+
 uint16_t deflateFlags(int level)
 {
     switch (level) {
@@ -121,6 +140,8 @@ bool ZipArchive::openEntryForWriting(const char* name, int method, int level)
     writeEntry_.modificationDate = 0x0021;
     writeEntry_.name = name ? name : "-";
     if (method == methodDeflate) writeEntry_.flags = deflateFlags(level);
+    // Readers take a name without the flag as code page 437.
+    if (!unicodePathExtra(writeEntry_.name).empty()) writeEntry_.flags |= utf8NameFlag;
     writeMethod_ = method;
 
     const int64_t position = stream_->tell();
@@ -329,7 +350,8 @@ bool ZipArchive::writeLocalHeader()
 {
     const std::string& name = writeEntry_.name;
     if (name.size() > 0xFFFF) return false;
-    const size_t headerSize = localHeaderSize + name.size() + localExtraSize;
+    const std::string unicodePath = unicodePathExtra(name);
+    const size_t headerSize = localHeaderSize + name.size() + localExtraSize + unicodePath.size();
     if (output_.size() < headerSize) output_.resize(headerSize);
     if (outputFill_ < headerSize) outputFill_ = static_cast<uint32_t>(headerSize);
     const bool zip64 = needsZip64(writeCompressed_) || needsZip64(writeUncompressed_);
@@ -344,7 +366,7 @@ bool ZipArchive::writeLocalHeader()
     put32(h + 18, zip64 ? noValue32 : static_cast<uint32_t>(writeCompressed_));
     put32(h + 22, zip64 ? noValue32 : static_cast<uint32_t>(writeUncompressed_));
     put16(h + 26, static_cast<uint16_t>(name.size()));
-    put16(h + 28, static_cast<uint16_t>(localExtraSize));
+    put16(h + 28, static_cast<uint16_t>(localExtraSize + unicodePath.size()));
     std::memcpy(h + localHeaderSize, name.data(), name.size());
     uint8_t* x = h + localHeaderSize + name.size();
     std::memset(x, 0, localExtraSize);
@@ -359,6 +381,7 @@ bool ZipArchive::writeLocalHeader()
         put16(x + 2, 16);
         put16(x + 4, 0x8000);
     }
+    std::memcpy(x + localExtraSize, unicodePath.data(), unicodePath.size());
     return true;
 }
 
@@ -404,6 +427,7 @@ bool ZipArchive::closeWriteEntry()
         append16(e.extra, static_cast<uint16_t>(values.size()));
         e.extra += values;
     }
+    e.extra += unicodePathExtra(e.name);
     entries_.push_back(e);
 
     if (!dataWritten_) {

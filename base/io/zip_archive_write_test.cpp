@@ -2,6 +2,7 @@
 
 #include "base/io/zip_test_support.h"
 #include "base/parallelism.h"
+#include "base/testing/outside_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -288,7 +289,8 @@ TEST(ZipArchive, EntriesPast4GiBInASparseFile)
     EXPECT_EQ(get16(tail, h + 30), 12);
     EXPECT_EQ(get16(tail, h + 46 + 8 + 2), 8);
 
-    if (haveTool("unzip")) {
+    OMB_REQUIRE_TOOL("unzip");
+    {
         std::string output;
         // Info-ZIP has no Zstandard.
         const int status = run("unzip -t " + shellQuote(path) + " near.txt far0.txt far8.txt far12.txt", &output);

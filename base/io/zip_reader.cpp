@@ -108,8 +108,9 @@ void ZipReader::open(const std::string& path, bool readDirectory)
     if (archive_->isOpen() && archivePath_ == path) return;
     close();
     index_.clear();
+    exactIndex_.clear();
     if (!archive_->openRead(path, readDirectory)) raise("Can't open archive: " + path);
-    index_ = buildZipIndex(*archive_, true, true);
+    buildIndexes();
     archivePath_ = path;
 }
 
@@ -117,8 +118,23 @@ void ZipReader::open(std::istream& in, bool readDirectory)
 {
     close();
     index_.clear();
+    exactIndex_.clear();
     if (!archive_->openRead(in, readDirectory)) raise("Can't open archive");
+    buildIndexes();
+}
+
+void ZipReader::buildIndexes()
+{
     index_ = buildZipIndex(*archive_, true, true);
+    exactIndex_ = buildZipIndex(*archive_, false, true);
+}
+
+const ZipIndexRecord* ZipReader::lookup(const std::string& name) const
+{
+    auto it = exactIndex_.find(name);
+    if (it != exactIndex_.end()) return &it->second;
+    it = index_.find(toLower(name));
+    return it == index_.end() ? nullptr : &it->second;
 }
 
 void ZipReader::close()
@@ -130,14 +146,14 @@ void ZipReader::close()
     if (!archive_->close()) raise(path.empty() ? "Can't close archive" : "Can't close archive: " + path);
 }
 
-bool ZipReader::hasFile(const std::string& name) const { return index_.count(toLower(name)) != 0; }
+bool ZipReader::hasFile(const std::string& name) const { return lookup(name) != nullptr; }
 
 void ZipReader::findFile(const std::string& name, uint64_t& size, uint64_t& position) const
 {
-    const auto it = index_.find(toLower(name));
-    if (it == index_.end()) raise(withArchive("Can't find file: " + name));
-    size = it->second.size;
-    position = it->second.position;
+    const ZipIndexRecord* record = lookup(name);
+    if (!record) raise(withArchive("Can't find file: " + name));
+    size = record->size;
+    position = record->position;
 }
 
 uint64_t ZipReader::fileSize(const std::string& name) const
@@ -158,12 +174,12 @@ ZipReader& ZipReader::openFile(const std::string& name)
 {
     currentName_ = name;
     clear();
-    const auto it = index_.find(toLower(name));
-    if (it == index_.end()) {
+    const ZipIndexRecord* record = lookup(name);
+    if (!record) {
         setstate(std::ios::failbit);
         raise(withArchive("Can't find file: " + name));
     }
-    if (!buffer_.openEntry(it->second.number)) {
+    if (!buffer_.openEntry(record->number)) {
         setstate(std::ios::failbit);
         raise(withArchive("Can't open file: " + name));
     }

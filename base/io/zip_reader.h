@@ -1,7 +1,8 @@
 #pragma once
 // An input stream over the entries of a zip archive, one entry at a time.
 // Entries are found by name, case-insensitively for ASCII letters and with
-// '\' read as '/', or directly at a stored local header position.
+// '\' read as '/' (an entry whose name matches exactly wins over one that
+// differs only by case), or directly at a stored local header position.
 
 #include <cstdint>
 #include <istream>
@@ -84,8 +85,12 @@ public:
 
 private:
     std::string withArchive(std::string message) const;
+    void buildIndexes();
+    // The record of a name: its exact match, else its case-insensitive one; null when none.
+    const ZipIndexRecord* lookup(const std::string& name) const;
 
     ZipIndex index_;
+    ZipIndex exactIndex_; // the same keys with their letters' case kept
     std::string currentName_;
     std::string archivePath_;
     std::unique_ptr<ZipArchive> archive_;

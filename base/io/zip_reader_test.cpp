@@ -300,3 +300,73 @@ TEST(ZipReader, Zip64ArchiveAtAnOffsetInAStream)
     reader.readFile("64000", read);
     EXPECT_EQ(read, "x");
 }
+
+TEST(ZipReader, ExactNameWinsOverOneThatDiffersByCase)
+{
+    std::ostringstream out;
+    {
+        ZipWriter writer;
+        writer.create(out);
+        writer.writeFile("Texture.PNG", "upper", true);
+        writer.writeFile("texture.png", "lower", true);
+        writer.writeFile("Model.obj", "model", true);
+        writer.close();
+    }
+    std::istringstream in(out.str());
+    ZipReader reader;
+    reader.open(in, true);
+    const struct {
+        const char* name;
+        const char* data;
+    } cases[] = {
+        {"Texture.PNG", "upper"}, {"texture.png", "lower"}, {"TEXTURE.png", "lower"}, {"model.OBJ", "model"}};
+    for (const auto& c : cases) {
+        std::string read;
+        reader.readFile(c.name, read);
+        EXPECT_EQ(read, c.data) << c.name;
+        uint64_t size = 0, position = 0;
+        reader.findFile(c.name, size, position);
+        EXPECT_EQ(size, std::string(c.data).size()) << c.name;
+        reader.openAt(position);
+        reader.readBytes(read, size);
+        EXPECT_EQ(read, c.data) << c.name;
+    }
+}
+
+// Names with general-purpose bit 11 are UTF-8; others are code page 437,
+// unless they are valid UTF-8 already (as older writers stored them).
+TEST(ZipReader, NamesByTheirUtf8Flag)
+{
+    OMB_REQUIRE_TOOL("python3");
+    ScratchDir dir;
+    const std::string script = R"(
+import sys, zipfile
+class Cp437(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        return self.filename.encode('cp437'), self.flag_bits
+class Raw(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        return self.filename.encode('utf-8'), self.flag_bits
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr(Cp437('Fa\u00e7ade \u2591.txt'), b'cp437')
+    z.writestr(zipfile.ZipInfo('\u00e9t\u00e9/\u65e5\u672c.obj'), b'flagged')
+    z.writestr(Raw('na\u00efve.mtl'), b'unflagged utf-8')
+)";
+    writeBytes(dir.file("make.py"), script);
+    const std::string path = dir.file("names.zip");
+    std::string output;
+    ASSERT_EQ(run("python3 " + shellQuote(dir.file("make.py")) + " " + shellQuote(path), &output), 0) << output;
+    ZipReader reader;
+    reader.open(path, true);
+    EXPECT_EQ(reader.fileNames(),
+              (std::vector<std::string>{"fa\xC3\xA7" "ade \xE2\x96\x91.txt", "na\xC3\xAFve.mtl",
+                                        "\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.obj"}));
+    std::string read;
+    reader.readFile("Fa\xC3\xA7" "ade \xE2\x96\x91.txt", read);
+    EXPECT_EQ(read, "cp437");
+    reader.readFile("\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.obj", read);
+    EXPECT_EQ(read, "flagged");
+    const uint64_t position = reader.filePosition("Fa\xC3\xA7" "ade \xE2\x96\x91.txt");
+    reader.openAt(position);
+    EXPECT_EQ(reader.currentFileName(), "Fa\xC3\xA7" "ade \xE2\x96\x91.txt");
+}

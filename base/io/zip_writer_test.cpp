@@ -240,3 +240,47 @@ TEST(ZipWriter, HeldEntriesGoOutWithFinalHeaders)
     reader.readFile("big", read);
     EXPECT_EQ(read, data);
 }
+
+// A name that is not plain ASCII carries general-purpose bit 11 (UTF-8) in both
+// headers, and Info-ZIP's Unicode path record, so that Python and Info-ZIP's
+// unzip give back the same name.
+TEST(ZipWriter, NonAsciiNamesCarryTheUtf8Flag)
+{
+    OMB_REQUIRE_TOOL("python3");
+    OMB_REQUIRE_TOOL("unzip");
+    ScratchDir dir;
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"plain.txt", "ascii"},
+        {"fa\xC3\xA7" "ade/\xC3\xA9t\xC3\xA9.png", "latin"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.obj", "cjk"}};
+    const std::string path = dir.file("names.zip");
+    {
+        ZipWriter writer;
+        writer.create(path);
+        for (const auto& [name, data] : entries) writer.writeFile(name, data, true);
+        writer.close();
+    }
+    const std::string bytes = readBytes(path);
+    size_t local = 0;
+    for (const auto& [name, data] : entries) {
+        const uint16_t expected = name == "plain.txt" ? 0 : 0x0800;
+        local = bytes.find("PK\x03\x04", local);
+        ASSERT_NE(local, std::string::npos);
+        EXPECT_EQ(get16(bytes, local + 6) & 0x0800, expected) << name;
+        ++local;
+    }
+    const std::string script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        sys.stdout.buffer.write(('%d %s\n' % (i.flag_bits & 0x800, i.filename)).encode('utf-8'))
+    assert z.testzip() is None
+)";
+    writeBytes(dir.file("list.py"), script);
+    std::string output;
+    ASSERT_EQ(run("python3 " + shellQuote(dir.file("list.py")) + " " + shellQuote(path), &output), 0) << output;
+    EXPECT_EQ(output, "0 plain.txt\n2048 fa\xC3\xA7" "ade/\xC3\xA9t\xC3\xA9.png\n2048 \xE6\x97\xA5\xE6\x9C\xAC.obj\n");
+    const std::string out = dir.file("out");
+    ASSERT_EQ(run("LC_ALL=C.UTF-8 unzip -q -d " + shellQuote(out) + " " + shellQuote(path), &output), 0) << output;
+    for (const auto& [name, data] : entries) EXPECT_EQ(readBytes(out + "/" + name), data) << name;
+}

@@ -266,7 +266,7 @@ TEST(VariantText, UserLocaleDoesNotChangeTheText)
     }
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
-    if (!active) GTEST_SKIP() << "could not build a de_DE locale (package locales)";
+    if (!active) OMB_SKIP_OR_FAIL("could not build a de_DE locale (package locales)");
     EXPECT_EQ(t, "1.5");
     EXPECT_EQ(back, 2.25);
     EXPECT_EQ(i, 1234);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "base/io/memory_buffer.h"
 #include "base/io/utf8_fstream.h"
@@ -250,6 +252,59 @@ void fillNode(xmlDocPtr doc, xmlNodePtr node, const XmlElement& element)
     }
 }
 
+// What the reader accepts: libxml2's limits without XML_PARSE_HUGE (which
+// would also lift its guard against entity expansion). A start tag must fit
+// the parser's look-ahead window with what precedes it there, hence the margin.
+constexpr size_t maxNesting = 256;            // element levels below the root
+constexpr size_t maxTextBytes = 10000000;     // the text of one element
+constexpr size_t maxStartTagBytes = 9000000;  // a name and its attributes as written
+constexpr size_t maxNameBytes = 50000;        // an element or attribute name
+
+// Bytes of an attribute value as written, at most: the characters that are
+// escaped count as their longest escape.
+size_t writtenValueBytes(const std::string& value)
+{
+    size_t n = 0;
+    for (char c : value) n += (c == '&' || c == '<' || c == '>' || c == '"' || c == '\n' || c == '\r' || c == '\t') ? 6 : 1;
+    return n;
+}
+
+[[noreturn]] void unreadable(const std::string& what)
+{
+    throw std::runtime_error("Can't write XML: " + what + "; the document could not be read back");
+}
+
+// Refuses a tree whose text would exceed what the reader accepts.
+void checkReadable(const XmlElement& root)
+{
+    std::vector<std::pair<const XmlElement*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [element, level] = pending.back();
+        pending.pop_back();
+        const std::string& name = element->name();
+        if (level > maxNesting)
+            unreadable("element \"" + name + "\" lies " + std::to_string(level) + " levels deep, more than " +
+                       std::to_string(maxNesting));
+        if (name.size() > maxNameBytes)
+            unreadable("an element name has " + std::to_string(name.size()) + " bytes, more than " +
+                       std::to_string(maxNameBytes));
+        if (element->text().size() > maxTextBytes)
+            unreadable("the text of element \"" + name + "\" has " + std::to_string(element->text().size()) +
+                       " bytes, more than " + std::to_string(maxTextBytes));
+        size_t tag = name.size() + 3;
+        for (const XmlAttribute& a : element->attributes()) {
+            if (a.name.size() > maxNameBytes)
+                unreadable("an attribute name of element \"" + name + "\" has " + std::to_string(a.name.size()) +
+                           " bytes, more than " + std::to_string(maxNameBytes));
+            tag += a.name.size() + 4 + writtenValueBytes(a.value);
+        }
+        if (tag > maxStartTagBytes)
+            unreadable("the attributes of element \"" + name + "\" take up to " + std::to_string(tag) +
+                       " bytes, more than " + std::to_string(maxStartTagBytes));
+        for (uint64_t i = element->childCount(); i-- > 0;) pending.emplace_back(element->child(i), level + 1);
+    }
+}
+
 struct DocDeleter {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
 };
@@ -264,6 +319,7 @@ int writeOutput(void* context, const char* buffer, int length)
 
 std::string writeXml(const XmlElement& root)
 {
+    checkReadable(root);
     std::lock_guard<std::mutex> lock(xmlMutex);
     xmlInitParser();
     omemorystream out;

@@ -26,8 +26,10 @@ bool parseXmlBuffer(XmlElementPtr& root, const std::string& text, bool reportErr
 // indentation. In texts and attribute values, control bytes other than tab,
 // line feed and carriage return, and bytes that are not UTF-8 of a character
 // XML allows, are written as "?". Namespace URIs are not written. Throws
-// std::runtime_error with the library's message (or "XML encoder error")
-// when the library fails.
+// std::runtime_error "Can't write XML: ..." for a tree the reader would refuse
+// (elements nested more than 256 levels below the root, a text over 10,000,000
+// bytes, a start tag over 9,000,000 bytes, a name over 50,000 bytes), and with
+// the library's message (or "XML encoder error") when the library fails.
 std::string writeXml(const XmlElement& root);
 // writeXml, then the text replaces the file.
 void writeXmlFile(const XmlElement& root, const std::string& path);

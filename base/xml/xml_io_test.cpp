@@ -274,3 +274,56 @@ TEST(XmlIo, ElementFromLibraryNode)
     EXPECT_EQ(e->child(1)->text(), "");
     EXPECT_EQ(xmlElementFromNode(nullptr), nullptr);
 }
+
+// The reader keeps libxml2's limits (they guard against runaway documents), so
+// the writer refuses a tree past them instead of saving what cannot be opened:
+// at each limit the tree reads back, one step past it the save fails.
+TEST(XmlIo, WriterRefusesWhatTheReaderCannotReadBack)
+{
+    const auto nested = [](size_t levels) {
+        XmlElementPtr root = XmlElement::create("root");
+        XmlElement* e = root.get();
+        for (size_t i = 0; i < levels; ++i) e = e->addChild("level");
+        return root;
+    };
+    const auto withText = [](size_t bytes) {
+        XmlElementPtr root = XmlElement::create("root");
+        root->addChild("data", Variant(std::string(bytes, 'x')));
+        return root;
+    };
+    const auto withAttribute = [](size_t bytes) {
+        XmlElementPtr root = XmlElement::create("root");
+        root->addChild("data")->setAttribute("value", std::string(bytes, 'x'));
+        return root;
+    };
+    const struct {
+        const char* label;
+        XmlElementPtr tree;
+        std::string refusal; // "" when the tree must read back
+    } cases[] = {
+        {"256 levels below the root", nested(256), ""},
+        {"257 levels", nested(257), "Can't write XML: element \"level\" lies 257 levels deep, more than 256"},
+        {"a 10,000,000-byte text", withText(10000000), ""},
+        {"a longer text", withText(10000001), "Can't write XML: the text of element \"data\" has 10000001 bytes"},
+        {"an 8,999,000-byte attribute", withAttribute(8999000), ""},
+        {"a 9,000,000-byte attribute", withAttribute(9000000), "Can't write XML: the attributes of element \"data\""},
+        {"a long element name", XmlElement::create(std::string(50001, 'n')), "Can't write XML: an element name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.refusal.empty()) {
+            XmlElementPtr back = parseXml(writeXml(*c.tree), true);
+            ASSERT_TRUE(back);
+            expectSameTree(*c.tree, *back);
+        } else {
+            const std::string message = test::messageOf([&] { writeXml(*c.tree); });
+            EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
+            EXPECT_NE(message.find("could not be read back"), std::string::npos) << message;
+        }
+    }
+    // The limits hold for the reader as well: one level more fails to read.
+    std::string deep = "<root>";
+    for (int i = 0; i < 257; ++i) deep += "<level>";
+    for (int i = 0; i < 257; ++i) deep += "</level>";
+    EXPECT_EQ(test::messageOf([&] { parseXml(deep + "</root>", false); }), "XML syntax error");
+}

@@ -150,7 +150,10 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
     PageImages hue, sv;
     ctx.stage_weight = 15;
     const double pageWeight = 15.0 / static_cast<double>(source.size());
-    for (const auto& [page, image] : source) {
+    for (const auto& entry : source) {
+        // Plain references: lambdas of older clang cannot name structured bindings.
+        const auto& page = entry.first;
+        const auto& image = entry.second;
         StageProgress stage(image.width(), "Color conversion", pageWeight, &ctx.progress_done, ctx.progress);
         if (!std::binary_search(referenced.begin(), referenced.end(), page)) continue;
         typed_image<float> h(image.width(), image.height(), 1);

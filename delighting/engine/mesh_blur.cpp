@@ -78,7 +78,10 @@ PageImages& applyTransformation(DelightingContext& ctx, PageImages& out, const P
 
     PageImages result;
     const double pageWeight = (w / 3.0) / static_cast<double>(source.size());
-    for (const auto& [page, s] : source) {
+    for (const auto& entry : source) {
+        // Plain references: lambdas of older clang cannot name structured bindings.
+        const auto& page = entry.first;
+        const auto& s = entry.second;
         StageProgress stage(s.width(), "Applying transformation", pageWeight, &ctx.progress_done, ctx.progress);
         const auto dIt = blurredDelit.find(page);
         const auto mIt = blurredSource.find(page);

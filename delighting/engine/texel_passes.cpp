@@ -133,7 +133,10 @@ const std::map<uint64_t, PageCoverage>& pageCoverage(DelightingContext& ctx, con
 void resetUncoveredTexels(DelightingContext& ctx, PageImages& map, const PageImages& geometry)
 {
     const std::map<uint64_t, PageCoverage>& coverage = pageCoverage(ctx, geometry);
-    for (auto& [page, image] : map) {
+    for (auto& entry : map) {
+        // Plain references: OpenMP regions of older clang cannot name structured bindings.
+        const auto& page = entry.first;
+        auto& image = entry.second;
         const auto it = coverage.find(page);
         if (it == coverage.end()) continue;
         const PageCoverage& cover = it->second;

@@ -17,7 +17,7 @@ inline int runDelightingOracle(const std::string& script, const std::string& arg
 {
     std::string python = "/usr/bin/python3";
     if (!std::filesystem::exists(python)) {
-        if (std::system("command -v python3 >/dev/null 2>&1") != 0) return 77;
+        if (!omb::test::haveTool("python3")) return 77;
         python = "python3";
     }
     const std::string cmd = python + " " + std::string(OMB_SOURCE_DIR) + "/delighting/tools/" + script + " " + args;
@@ -31,6 +31,6 @@ inline int runDelightingOracle(const std::string& script, const std::string& arg
 #define OMB_RUN_DELIGHTING_ORACLE(script, args)                                                                        \
     do {                                                                                                               \
         const int rc_ = ::omb::delighttest::runDelightingOracle(script, args);                                             \
-        if (rc_ == 77) GTEST_SKIP() << "python3 with numpy/scipy is not installed (oracle " << script << ")";          \
+        if (rc_ == 77) OMB_SKIP_OR_FAIL("python3 with numpy/scipy is not installed (oracle " << script << ")");        \
         ASSERT_EQ(rc_, 0) << "oracle " << script << " failed";                                                         \
     } while (0)

@@ -28,19 +28,6 @@ namespace omb {
 
 namespace {
 
-// A key attribute: absent gives fallback; anything that is not a key of
-// this program names nothing.
-int keyAttribute(const XmlElement& e, const char* element, const char* name, int fallback)
-{
-    if (!e.hasAttribute(name)) return fallback;
-    const std::string text = e.attribute(name, std::string());
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (v < -1 || v > INT32_MAX)
-        throw std::runtime_error(std::string("Invalid ") + element + "." + name + ": " + text);
-    return static_cast<int>(v);
-}
-
 // Content of the older schema that this program does not model.
 bool leftOutElement(const std::string& name)
 {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/errors.h"
+#include "base/fs/file_basics.h"
 #include "base/fs/file_ops.h"
 #include "base/fs/path.h"
 #include "base/fs/relative_path.h"
@@ -317,6 +318,7 @@ void MeshModel::writeArchive(const std::string& path, const ProgressCallback& pr
     if (!folder.empty()) createDirectory(folder);
 
     const std::string tempPath = path + ".tmp";
+    removeFile(tempPath); // a stale file or link, never followed
     TempFileList temps;
     temps.addFile(tempPath);
     ZipWriter zip;

@@ -133,7 +133,8 @@ z.extract('doc.xml', sys.argv[2])
                    "texture1_1.png stored same\n"
                    "texture2.png stored same\n"
                    "doc.xml deflated \n");
-    if (omb::test::haveTool("xmllint")) {
+    OMB_REQUIRE_TOOL("xmllint");
+    {
         EXPECT_EQ(omb::test::run("xmllint --noout " + expected + "/doc.xml"), 0);
         const std::string doc = output("xmllint --format " + expected + "/doc.xml");
         EXPECT_NE(doc.find("<model version=\"1.6.0\">"), std::string::npos) << doc;

@@ -1,11 +1,16 @@
 #pragma once
 // Small projects for the tests of project saving and opening: a workspace
-// with a chunk, a frame and a textured mesh model, and the mesh coder that
-// the model archive uses while the model formats are not linked in.
+// with a chunk, a frame and a textured mesh model, the mesh coder that the
+// model archive uses while the model formats are not linked in, and folder
+// projects that list many chunks and frames.
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "base/io/zip_reader.h"
+#include "base/io/zip_writer.h"
+#include "base/xml/xml_io.h"
 #include "document/asset_base.h"
 #include "document/chunk.h"
 #include "document/frame.h"
@@ -57,6 +62,51 @@ inline std::shared_ptr<Workspace> makeProject()
     addTexturedModel(chunk->frames().front(), "Scan");
     workspace->setMeta("Info/Comment", "a test project");
     return workspace;
+}
+
+// Replaces doc.xml of a folder project's archive by its rewritten text.
+inline void rewriteDoc(const std::string& archive, const std::function<void(XmlElement&)>& change)
+{
+    std::string text;
+    {
+        ZipReader zip;
+        zip.open(archive);
+        zip.readFile("doc.xml", text);
+    }
+    XmlElementPtr root = parseXml(text);
+    change(*root);
+    ZipWriter zip;
+    zip.create(archive);
+    zip.writeFile("doc.xml", writeXml(*root), true);
+    zip.close();
+}
+
+// A saved project of one chunk and one frame whose documents then list
+// `chunks` chunks (only chunk 0 has an archive) and `frames` frames in
+// chunk 0 (only frame 0 has an archive), as a large project lists them.
+inline void writeLargeProject(const std::string& folder, int chunks, int frames)
+{
+    auto w = Workspace::create();
+    w->addChunk();
+    w->saveAs(folder + "/p.cvx", ProgressCallback());
+    rewriteDoc(folder + "/p.files/project.zip", [&](XmlElement& root) {
+        XmlElement* list = root.findChild("chunks");
+        list->setAttribute("next_id", std::to_string(chunks));
+        for (int k = 1; k < chunks; ++k) {
+            XmlElement* c = list->addChild("chunk");
+            c->setAttribute("id", std::to_string(k));
+            c->setAttribute("path", std::to_string(k) + "/chunk.zip");
+        }
+    });
+    rewriteDoc(folder + "/p.files/0/chunk.zip", [&](XmlElement& root) {
+        XmlElement* list = root.findChild("frames");
+        list->setAttribute("next_id", std::to_string(frames));
+        for (int k = 1; k < frames; ++k) {
+            XmlElement* f = list->addChild("frame");
+            f->setAttribute("id", std::to_string(k));
+            f->setAttribute("path", std::to_string(k) + "/frame.zip");
+        }
+    });
 }
 
 } // namespace omb::testing

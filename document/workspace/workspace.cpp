@@ -18,6 +18,7 @@
 #include "document/marker_base.h"
 #include "document/metadata_values.h"
 #include "document/detail/make_shared.h"
+#include "document/detail/reading_scope.h"
 #include "document/null_object.h"
 #include "document/processing_settings.h"
 
@@ -256,7 +257,7 @@ std::shared_ptr<Chunk> Workspace::createChunk(int key, const std::shared_ptr<Chu
     const std::string folder = dataFolder();
     if (!folder.empty()) {
         const std::string chunkFolder = folder + "/" + std::to_string(key);
-        createDirectory(chunkFolder);
+        if (!detail::DocumentReadScope::active()) createDirectory(chunkFolder);
         chunk->setPath(chunkFolder + "/chunk.zip");
     }
     {

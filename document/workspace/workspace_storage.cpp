@@ -16,6 +16,7 @@
 #include "document/chunk.h"
 #include "document/frame.h"
 #include "document/frame_objects.h"
+#include "document/detail/reading_scope.h"
 #include "document/lock_file.h"
 #include "document/processing_settings.h"
 #include "document/workspace/workspace.h"
@@ -177,6 +178,7 @@ void Workspace::load(const ProgressCallback& progress)
     try {
         discardCreatedFiles();
         DocumentWriteContext context;
+        detail::DocumentReadScope reading;
         readDocumentArchive(context, selfAs<Workspace>(), documentPath(), progress);
         dropPendingFiles(true, true);
     } catch (...) {
@@ -260,6 +262,7 @@ std::shared_ptr<Workspace> Workspace::saveAs(const std::string& projectFile, con
         root->setAttribute("path", std::string("{projectname}.files/project.zip"));
         // The project file replaces an earlier one only once it is complete.
         const std::string temporary = projectFile + ".tmp";
+        removeFile(temporary); // a stale file or link, never followed
         writeXmlFile(*root, temporary);
         replaceFile(projectFile, temporary);
         result->setPath(projectFile);

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "base/io/zip_reader.h"
+#include "base/io/zip_writer.h"
 #include "base/xml/xml_io.h"
 #include "crs/coordinate_operation_context.h"
 #include "document/asset_base.h"
@@ -428,6 +430,121 @@ TEST(Workspace, SelectedItemsOfAllChunks)
     EXPECT_EQ(w->selectedCameraCount(), 0u);
     w->setSelectedCamerasEnabled(true); // nothing selected: nothing changes
     EXPECT_TRUE(b->cameras(0).front()->enabled());
+}
+
+// Grid files named by a project document may lie anywhere: when the save
+// commits their removal, only those inside the project's folder go.
+TEST(WorkspaceProject, SaveNeverRemovesFilesOutsideTheProject)
+{
+    TempFolder folder;
+    const std::string decoy = folder / "decoy.gtx";
+    const std::string own = folder / "p.files/geoids/own.gtx";
+    fs::create_directories(folder / "p.files/geoids");
+    std::ofstream(decoy) << "not the project's";
+    std::ofstream(own) << "grid";
+    {
+        auto w = Workspace::create();
+        w->setDocumentPath(folder / "p.files/project.zip");
+        auto grids = std::make_shared<CoordinateOperationContext>();
+        grids->addGrid(decoy);
+        grids->addGrid(own);
+        w->setGeoids(grids);
+        w->save();
+    }
+    // A new document reads the two paths from the archive and drops both.
+    auto w = Workspace::create();
+    w->setDocumentPath(folder / "p.files/project.zip");
+    w->setLoaded(false);
+    w->load();
+    ASSERT_EQ(w->geoids()->gridPaths().size(), 2u);
+    w->setGeoids(std::make_shared<CoordinateOperationContext>());
+    ::testing::internal::CaptureStderr();
+    w->save();
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(decoy));
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_NE(warnings.find("not removing"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("decoy.gtx"), std::string::npos) << warnings;
+}
+
+// A stale "<archive>.tmp" that is a dangling link is removed, not followed:
+// the save writes neither the link's target nor leaves the archive a link.
+TEST(WorkspaceProject, StaleTemporaryLinkIsRemovedNotFollowed)
+{
+    TempFolder folder;
+    testing::InstalledRawMeshCodec codec;
+    auto project = testing::makeProject()->saveAs(folder / "p.cvx", ProgressCallback());
+    const std::string target = folder / "elsewhere.zip";
+    const std::vector<std::string> archives = {folder / "p.files/project.zip", folder / "p.files/0/chunk.zip"};
+    for (const std::string& archive : archives) fs::create_symlink(target, archive + ".tmp");
+    project->setMeta("Info/Comment", "changed");
+    project->loadedChunk(0)->setLabel("Changed");
+    project->save();
+    EXPECT_FALSE(fs::exists(target));
+    for (const std::string& archive : archives) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(archive))) << archive;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(archive + ".tmp"))) << archive;
+    }
+    auto opened = Workspace::create();
+    ASSERT_TRUE(opened->open(folder / "p.cvx"));
+    EXPECT_EQ(opened->meta().get("Info/Comment"), "changed");
+    EXPECT_EQ(opened->loadedChunk(0)->label(), "Changed");
+}
+
+std::vector<std::string> filesBelow(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Opening a large project reads its chunk and frame lists without touching
+// the disk beyond the archives: no folder is made for the listed chunks and
+// frames, and the lists load in time linear in their length.
+TEST(WorkspaceProject, LargeProjectOpensWithoutWriting)
+{
+    TempFolder folder;
+    testing::writeLargeProject(folder.path().string(), 2000, 100000);
+    const std::vector<std::string> before = filesBelow(folder.path().string());
+    auto w = Workspace::create();
+    ASSERT_TRUE(w->open(folder / "p.cvx"));
+    EXPECT_EQ(w->chunkCount(), 2000u);
+    const auto chunk = w->loadedChunk(0);
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(chunk->frameCount(), 100000u);
+    EXPECT_EQ(chunk->frameKeysInOrder().back(), 99999);
+    EXPECT_EQ(filesBelow(folder.path().string()), before);
+}
+
+// Chunk and frame ids beyond the key range are refused, not clamped onto another key.
+TEST(WorkspaceProject, OutOfRangeIdsAreRefused)
+{
+    const struct {
+        const char* archive;
+        const char* list;
+        const char* item;
+        const char* id;
+        const char* message;
+    } cases[] = {
+        {"project.zip", "chunks", "chunk", "2147483648", "Invalid chunk.id: 2147483648"},
+        {"project.zip", "chunks", "chunk", "-2", "Invalid chunk.id: -2"},
+        {"0/chunk.zip", "frames", "frame", "2147483648", "Invalid frame.id: 2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.id);
+        TempFolder folder;
+        testing::writeLargeProject(folder.path().string(), 1, 1);
+        testing::rewriteDoc(folder / (std::string("p.files/") + c.archive), [&](XmlElement& root) {
+            root.findChild(c.list)->addChild(c.item)->setAttribute("id", std::string(c.id));
+        });
+        EXPECT_EQ(test::messageOf([&] {
+                      auto w = Workspace::create();
+                      w->open(folder / "p.cvx");
+                      w->loadedChunk(0);
+                  }),
+                  c.message);
+    }
 }
 
 } // namespace

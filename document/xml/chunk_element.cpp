@@ -459,11 +459,11 @@ std::vector<std::shared_ptr<Frame>> readFrames(DocumentWriteContext& context, co
     if (!context.includes(DocumentSection::FrameList) && !context.includes(DocumentSection::FrameContents))
         return result;
     context.frameKeys.clear();
-    const int nextId = intAttribute(*element, "next_id", -1);
+    const int nextId = keyAttribute(*element, "frames", "next_id", -1);
     if (nextId != -1) chunk->setNextFrameKey(nextId);
     const std::string chunkPath = chunk->path();
     for (const XmlElement* e : element->findChildren("frame")) {
-        const int id = intAttribute(*e, "id", -1);
+        const int id = keyAttribute(*e, "frame", "id", -1);
         if (id == -1) throw std::runtime_error("Missing frame id");
         auto frame = chunk->frame(id);
         if (!frame) frame = chunk->addFrame(id, nullptr);

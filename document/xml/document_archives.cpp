@@ -105,8 +105,10 @@ public:
 void writeDocArchive(const std::string& path, const XmlElement& root)
 {
     const std::string temporary = path + ".tmp";
-    // A leftover of an earlier failed save is never taken for this one.
-    if (isFile(temporary)) removeFile(temporary);
+    // A leftover of an earlier failed save is never taken for this one;
+    // whatever lies there goes, a link without following it (writing through
+    // a link would write its target and leave the archive a link).
+    removeFile(temporary);
     try {
         ZipWriter zip;
         zip.create(temporary);
@@ -115,7 +117,7 @@ void writeDocArchive(const std::string& path, const XmlElement& root)
         syncFile(temporary);
         replaceFile(path, temporary);
     } catch (...) {
-        if (isFile(temporary)) removeFile(temporary);
+        removeFile(temporary);
         throw;
     }
 }

@@ -38,12 +38,12 @@ std::vector<std::shared_ptr<Chunk>> readChunks(DocumentWriteContext& context, co
 {
     std::vector<std::shared_ptr<Chunk>> result;
     context.chunkKeys.clear();
-    const int nextId = intAttribute(element, "next_id", -1);
-    const int activeId = intAttribute(element, "active_id", -1);
+    const int nextId = keyAttribute(element, "chunks", "next_id", -1);
+    const int activeId = keyAttribute(element, "chunks", "active_id", -1);
     if (nextId >= 0) workspace->setNextKey(nextId);
     const std::string documentPath = workspace->documentPath();
     for (const XmlElement* child : element.findChildren("chunk")) {
-        const int id = intAttribute(*child, "id", -1);
+        const int id = keyAttribute(*child, "chunk", "id", -1);
         std::shared_ptr<Chunk> chunk;
         if (id >= 0) {
             chunk = workspace->chunk(id);

@@ -132,6 +132,16 @@ int32_t intAttribute(const XmlElement& element, const std::string& name, int32_t
     return parseIntText(element.attribute(name, std::string()), 0);
 }
 
+int keyAttribute(const XmlElement& e, const char* element, const char* name, int fallback)
+{
+    if (!e.hasAttribute(name)) return fallback;
+    const std::string text = e.attribute(name, std::string());
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v < -1 || v > INT32_MAX)
+        throw std::runtime_error(std::string("Invalid ") + element + "." + name + ": " + text);
+    return static_cast<int>(v);
+}
+
 bool boolAttribute(const XmlElement& element, const std::string& name, bool fallback)
 {
     if (!element.hasAttribute(name)) return fallback;

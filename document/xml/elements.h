@@ -43,6 +43,10 @@ const char* boolText(bool value);
 int32_t intAttribute(const XmlElement& element, const std::string& name, int32_t fallback);
 bool boolAttribute(const XmlElement& element, const std::string& name, bool fallback);
 double doubleAttribute(const XmlElement& element, const std::string& name, double fallback);
+// A key attribute of `element` (its name, for the message): absent gives
+// fallback; a value outside -1 to 2^31 - 1 names no key of this program and
+// throws std::runtime_error "Invalid <element>.<name>: <text>".
+int keyAttribute(const XmlElement& e, const char* element, const char* name, int fallback);
 
 // "meta": the "property" children with non-empty name and value, the last of a name winning.
 MetaData readMetaData(const XmlElement* element);

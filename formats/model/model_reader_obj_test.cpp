@@ -13,6 +13,7 @@
 #include "formats/model/model_format.h"
 #include "formats/model/model_writer_obj.h"
 #include "formats/testing/model_fixtures.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -200,7 +201,7 @@ TEST(ModelReaderOBJ, SideFilesAreBounded)
 // OBJ files written by assimp read with assimp's counts.
 TEST(ModelReaderOBJ, WeReadAssimpFiles)
 {
-    if (!testing::haveProgram("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    if (!testing::haveProgram("assimp")) OMB_SKIP_OR_FAIL("assimp (assimp-utils) is not installed");
     TempFolder dir;
     FileMap files;
     ModelWriterOBJ writer;

@@ -12,6 +12,7 @@
 #include "formats/gltf/gltf_document.h"
 #include "formats/model/model_reader_gltf.h"
 #include "formats/testing/model_fixtures.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -203,7 +204,7 @@ TEST(ModelWriterGLTF, DracoCompressedPrimitives)
 TEST(ModelWriterGLTF, ValidatorAcceptsOurFiles)
 {
     if (testing::gltfValidatorFolder().empty())
-        GTEST_SKIP() << "the npm gltf-validator is not in build/tools (scripts/install-deps installs it)";
+        OMB_SKIP_OR_FAIL("the npm gltf-validator is not in build/tools (scripts/install-deps installs it)");
     TempFolder dir;
     auto textured = testing::makeCube(2, true);
     textured->setTextureImage(0, testing::makePage(ImageFormatPNG, 0), Model::DiffuseMap);
@@ -247,7 +248,7 @@ TEST(ModelWriterGLTF, ValidatorAcceptsOurFiles)
 // assimp reads our GLB with our counts.
 TEST(ModelWriterGLTF, AssimpReadsOurFiles)
 {
-    if (!testing::haveProgram("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    if (!testing::haveProgram("assimp")) OMB_SKIP_OR_FAIL("assimp (assimp-utils) is not installed");
     TempFolder dir;
     ModelWriterGLTF w;
     ASSERT_TRUE(w.writeFile(*testing::makeCube(1, true), dir / "c.glb", ProgressCallback()));

@@ -12,6 +12,7 @@
 #include "formats/model/texture_loading.h"
 #include <sstream>
 #include "formats/testing/model_fixtures.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -170,7 +171,7 @@ TEST(ModelWriterOBJ, ArchiveAndDiskTargets)
 // assimp reads what we write with our counts.
 TEST(ModelWriterOBJ, AssimpReadsOurFiles)
 {
-    if (!testing::haveProgram("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    if (!testing::haveProgram("assimp")) OMB_SKIP_OR_FAIL("assimp (assimp-utils) is not installed");
     TempFolder dir;
     auto model = testing::makeCube(2, true);
     ModelWriterOBJ w;

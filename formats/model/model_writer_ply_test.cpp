@@ -11,6 +11,7 @@
 #include "document/testing/temp_folder.h"
 #include "formats/model/model_reader_ply.h"
 #include "formats/testing/model_fixtures.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -151,7 +152,7 @@ TEST(ModelWriterPLY, TargetsAndRoundTrip)
 // assimp reads what we write, in both encodings, with our counts.
 TEST(ModelWriterPLY, AssimpReadsOurFiles)
 {
-    if (!testing::haveProgram("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    if (!testing::haveProgram("assimp")) OMB_SKIP_OR_FAIL("assimp (assimp-utils) is not installed");
     TempFolder dir;
     auto model = testing::makeCube(1, true);
     for (bool binary : {true, false}) {
@@ -169,7 +170,7 @@ TEST(ModelWriterPLY, AssimpReadsOurFiles)
 // PLY files written by assimp read with assimp's counts.
 TEST(ModelWriterPLY, WeReadAssimpFiles)
 {
-    if (!testing::haveProgram("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    if (!testing::haveProgram("assimp")) OMB_SKIP_OR_FAIL("assimp (assimp-utils) is not installed");
     TempFolder dir;
     std::ofstream(dir / "q.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                                     "f 1/1 2/2 3/3 4/4\nf 1/1 2/2 5/3\n";

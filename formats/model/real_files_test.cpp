@@ -18,6 +18,7 @@
 #include "formats/model/model_format.h"
 #include "formats/model/model_reader.h"
 #include "formats/testing/model_fixtures.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -66,7 +67,7 @@ std::vector<fs::path> modelsUnder(const fs::path& dir)
 
 TEST(RealFiles, ValidModelsRead)
 {
-    if (!fs::is_directory(kData)) GTEST_SKIP() << "no shared test data at " << kData;
+    if (!fs::is_directory(kData)) OMB_SKIP_OR_FAIL("no shared test data at " << kData);
     for (const char* sub : {"scans", "formats/obj", "formats/ply", "formats/gltf"})
         for (const fs::path& file : modelsUnder(kData / sub)) {
             SCOPED_TRACE(file.string());
@@ -85,7 +86,7 @@ TEST(RealFiles, ValidModelsRead)
 
 TEST(RealFiles, MalformedModelsFailCleanly)
 {
-    if (!fs::is_directory(kData / "malformed")) GTEST_SKIP() << "no malformed test data at " << kData;
+    if (!fs::is_directory(kData / "malformed")) OMB_SKIP_OR_FAIL("no malformed test data at " << kData);
     for (const fs::path& file : modelsUnder(kData / "malformed")) {
         SCOPED_TRACE(file.string());
         Model model;

@@ -12,6 +12,7 @@
 #include "formats/testing/model_fixtures.h"
 #include "image/io/image_format.h"
 #include "image/io/image_info.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -29,7 +30,7 @@ std::string sampleFolder()
 TEST(SampleModel, GeneratedModelReadsBackWithItsCounts)
 {
     const std::string folder = sampleFolder();
-    if (folder.empty()) GTEST_SKIP() << "OMB_BUILD_DIR is not set (run the tests through ctest)";
+    if (folder.empty()) OMB_SKIP_OR_FAIL("OMB_BUILD_DIR is not set (run the tests through ctest)");
     const std::string path = bundledSampleModelPath(folder);
     ASSERT_FALSE(path.empty()) << "no sample model in " << folder;
     EXPECT_TRUE(isModelFilePath(path));
@@ -57,7 +58,7 @@ TEST(SampleModel, GeneratedModelReadsBackWithItsCounts)
     ASSERT_TRUE(imported);
     EXPECT_EQ(imported->statistics().faceCount, kSampleFaces);
 
-    if (!testing::haveProgram("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    if (!testing::haveProgram("assimp")) OMB_SKIP_OR_FAIL("assimp (assimp-utils) is not installed");
     std::string out;
     ASSERT_EQ(testing::runCommand("assimp info '" + path + "'", out), 0) << out;
     EXPECT_EQ(testing::assimpCount(out, "Faces"), long(kSampleFaces)) << out;

@@ -116,10 +116,11 @@ inline int runOracle(const std::string& script, const std::string& args)
 
 } // namespace omb::imagetest
 
-// Runs an oracle script and skips the test when it cannot run here.
+// Runs an oracle script; a missing interpreter or module skips the test (fails
+// where tools are required), any other error of the script fails it.
 #define OMB_RUN_ORACLE(script, args)                                                                                   \
     do {                                                                                                               \
         const int rc_ = ::omb::imagetest::runOracle(script, args);                                                       \
-        if (rc_ == 77) GTEST_SKIP() << "python3 with numpy/scipy/opencv is not installed (oracle " << script << ")";  \
+        if (rc_ == 77) OMB_SKIP_OR_FAIL("python3 with numpy/scipy/opencv is not installed (oracle " << script << ")"); \
         ASSERT_EQ(rc_, 0) << "oracle " << script << " failed";                                                         \
     } while (0)

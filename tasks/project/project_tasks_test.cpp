@@ -38,6 +38,7 @@
 #include "document/workspace/workspace.h"
 #include "tasks/project/task_load_project.h"
 #include "tasks/project/task_save_project.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -45,20 +46,23 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-bool haveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test::haveTool;
 
+// Standard output of a shell command; a command that fails fails the test
+// (two failures must not compare equal as empty texts).
 std::string shellOutput(const std::string& command)
 {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
+    if (!p) {
+        ADD_FAILURE() << "can't run: " << command;
+        return out;
+    }
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " failed (status " << status << ")";
     return out;
 }
 
@@ -85,6 +89,7 @@ std::string canonicalDoc(const std::string& archive, const std::string& scratch)
 {
     std::ofstream(scratch, std::ios::binary) << entry(archive, "doc.xml");
     const std::string c14n = shellOutput("xmllint --c14n '" + scratch + "'");
+    EXPECT_FALSE(c14n.empty()) << archive;
     return std::regex_replace(c14n, std::regex("<property name=\"Info/LastSaved[A-Za-z]*\" value=\"[^\"]*\"></property>"),
                               "");
 }
@@ -188,7 +193,8 @@ TEST_F(ProjectArchive, EveryWriterVersionSavesAndOpens)
 {
     const char* versions[] = {"0.8.5", "0.9.0", "0.9.1", "1.0.0", "1.1.0", "1.2.0", "1.3.0", "1.4.0",
                               "1.5.0", "1.6.0", "1.7.0", "1.8.0", "2.0.0", "2.1.0", "2.2.0"};
-    const bool tools = haveTool("xmllint") && haveTool("unzip");
+    OMB_REQUIRE_TOOL("xmllint");
+    OMB_REQUIRE_TOOL("unzip");
     for (const char* version : versions) {
         SCOPED_TRACE(version);
         auto workspace = testing::makeProject();
@@ -197,11 +203,9 @@ TEST_F(ProjectArchive, EveryWriterVersionSavesAndOpens)
         const auto root = parseXml(entry(path, "doc.xml"));
         EXPECT_EQ(root->attribute("version", std::string()), version);
         EXPECT_EQ(root->hasChild("chunks"), std::string(version) >= "1.1.0");
-        if (tools) {
-            std::ofstream(folder / "doc.xml", std::ios::binary) << entry(path, "doc.xml");
-            EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "doc.xml") + "'").c_str()), 0);
-            EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
-        }
+        std::ofstream(folder / "doc.xml", std::ios::binary) << entry(path, "doc.xml");
+        EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "doc.xml") + "'").c_str()), 0);
+        EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
         auto opened = loadProject(path);
         ASSERT_EQ(opened->chunkCount(), 1u);
         EXPECT_EQ(opened->loadedChunks().front()->label(), "Chunk 1");
@@ -235,7 +239,7 @@ TEST_F(ProjectArchive, UnknownVersionIsRefusedAndNothingIsWritten)
 TEST_F(ProjectArchive, RoundTripKeepsDocumentEntriesAndPages)
 {
     if (!haveTool("xmllint") || !haveTool("unzip") || !haveTool("python3") || !haveTool("cmp"))
-        GTEST_SKIP() << "xmllint, unzip, python3 and cmp are needed (packages libxml2-utils, unzip, python3, diffutils)";
+        OMB_SKIP_OR_FAIL("xmllint, unzip, python3 and cmp are needed (packages libxml2-utils, unzip, python3, diffutils)");
     const std::string a = folder / "a.obz", b = folder / "b.obz";
     saveProject(projectWithMaps(), a);
     saveProject(loadProject(a), b);
@@ -305,11 +309,13 @@ private:
 
 // Runs the save in a child process that kills itself at the save's at-th
 // report. True when it was killed there; false when the save completed first.
+// A save that hangs ends by its alarm after two minutes and fails the test.
 bool saveKilledAt(int at, const std::function<void(const ProgressCallback&)>& save)
 {
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
+        ::alarm(120);
         try {
             save(KillingProgress(at));
         } catch (...) {
@@ -320,6 +326,7 @@ bool saveKilledAt(int at, const std::function<void(const ProgressCallback&)>& sa
     int status = 0;
     if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+    EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the save did not end within its time";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
     return false;
 }
@@ -341,6 +348,47 @@ TEST_F(ProjectArchive, SaveKilledMidwayLeavesThePreviousProject)
     EXPECT_GE(killed, 3);
     // The next save does not trip over what the killed ones left.
     saveProject(projectWithMaps(), path);
+    EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
+}
+
+// Opening read-only writes nothing: no lock file, and no folder named after
+// the ids of the chunks and frames the documents list (here ids that differ
+// from the folders their archives lie in).
+TEST_F(ProjectArchive, ReadOnlyOpenWritesNothing)
+{
+    const std::string path = folder / "p.cvx";
+    testing::writeLargeProject(folder.path().string(), 1, 1);
+    testing::rewriteDoc(folder / "p.files/project.zip", [](XmlElement& root) {
+        root.findChild("chunks")->findChild("chunk")->setAttribute("id", std::string("7"));
+        root.findChild("chunks")->setAttribute("active_id", std::string("7"));
+    });
+    testing::rewriteDoc(folder / "p.files/0/chunk.zip", [](XmlElement& root) {
+        root.findChild("frames")->findChild("frame")->setAttribute("id", std::string("9"));
+    });
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder.path())) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    auto opened = loadProject(path, true);
+    ASSERT_EQ(opened->chunkKeysInOrder(), std::vector<int>{7});
+    EXPECT_EQ(opened->loadedChunk(7)->frameKeysInOrder(), std::vector<int>{9});
+    EXPECT_EQ(files(), before);
+}
+
+// A stale "<project>.tmp" that is a dangling link is removed without being
+// followed: the save writes neither the link's target nor leaves the project a link.
+TEST_F(ProjectArchive, StaleTemporaryLinkIsRemovedNotFollowed)
+{
+    const std::string path = folder / "p.obz", target = folder / "elsewhere.obz";
+    saveProject(testing::makeProject(), path);
+    fs::create_symlink(target, path + ".tmp");
+    saveProject(projectWithMaps(), path);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
     EXPECT_TRUE(firstModel(loadProject(path))->texture(Model::DelightingShadowMap));
 }
 
@@ -501,7 +549,7 @@ TEST_F(ProjectArchive, OlderReferenceSettingsSurviveASaveInTheCurrentVersion)
 TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
 {
     if (!haveTool("xmllint") || !haveTool("unzip") || !haveTool("cmp"))
-        GTEST_SKIP() << "xmllint, unzip and cmp are needed (packages libxml2-utils, unzip, diffutils)";
+        OMB_SKIP_OR_FAIL("xmllint, unzip and cmp are needed (packages libxml2-utils, unzip, diffutils)");
     const std::string a = folder / "a.cvx", b = folder / "b.cvx", c = folder / "c.obz", d = folder / "d.cvx";
     saveProject(projectWithMaps(), a);
     auto opened = loadProject(a);
@@ -554,7 +602,7 @@ TEST_F(ProjectArchive, FolderProjectRoundTripAndCrossFormats)
 
 TEST_F(ProjectArchive, FolderProjectCarriesSensorsCamerasPhotosAndColourTransform)
 {
-    if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint is needed (package libxml2-utils)";
+    if (!haveTool("xmllint")) OMB_SKIP_OR_FAIL("xmllint is needed (package libxml2-utils)");
     auto workspace = testing::makeProject();
     auto chunk = workspace->loadedChunks().front();
     auto sensor = chunk->addSensor();
@@ -672,7 +720,7 @@ TEST_F(ProjectArchive, DocumentPathsMustStayInsideTheProject)
 // opens, every archive intact, and the next save goes through.
 TEST_F(ProjectArchive, FolderSaveKilledMidwayLeavesAProjectThatOpens)
 {
-    const bool unzip = haveTool("unzip");
+    OMB_REQUIRE_TOOL("unzip");
     const std::string path = folder / "p.cvx";
     saveProject(testing::makeProject(), path);
     int killed = 0;
@@ -692,7 +740,6 @@ TEST_F(ProjectArchive, FolderSaveKilledMidwayLeavesAProjectThatOpens)
         const auto model = firstModel(opened);
         ASSERT_TRUE(model);
         EXPECT_EQ(model->pageIndexes(Model::DiffuseMap), (std::set<size_t>{0, 1}));
-        if (!unzip) continue;
         for (const auto& e : fs::recursive_directory_iterator(folder / "p.files")) {
             if (e.path().extension() == ".zip") {
                 EXPECT_EQ(std::system(("unzip -tq '" + e.path().string() + "' >/dev/null").c_str()), 0) << e.path();

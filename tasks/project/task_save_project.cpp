@@ -26,7 +26,7 @@ namespace {
 void removeIfPresent(const std::string& path)
 {
     try {
-        if (isFile(path)) removeFile(path);
+        removeFile(path); // a file or a link, never followed
     } catch (const std::exception& e) {
         printErrorText(e.what());
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/render/testing/gl_frame.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb::rendertest {
 
@@ -16,6 +17,6 @@ inline const bool kSingleThreadedRasteriser = (setenv("LP_NUM_THREADS", "0", 0),
 
 #define OMB_REQUIRE_GL(frame)                                                                                          \
     do {                                                                                                               \
-        if (::omb::rendertest::virtualDisplay().empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";      \
+        if (::omb::rendertest::virtualDisplay().empty()) OMB_SKIP_OR_FAIL("Xvfb is not installed (package xvfb)");   \
         ASSERT_TRUE((frame).ok()) << "no OpenGL context on the virtual display";                                       \
     } while (0)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/io/io_test_support.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb::rendertest {
 
@@ -26,7 +27,7 @@ inline int runOracle(const std::string& command, const std::string& input, std::
         if (std::system("command -v python3 >/dev/null 2>&1") != 0) return 77;
         python = "python3";
     }
-    if (std::system((python + " -c 'import numpy, shapely' >/dev/null 2>&1").c_str()) != 0) return 77;
+    if (std::system((python + " -c 'import numpy, scipy, shapely' >/dev/null 2>&1").c_str()) != 0) return 77;
     test::ScratchDir dir;
     const std::string in = (dir.path() / "in.json").string(), out = (dir.path() / "out.json").string();
     std::ofstream(in) << input;
@@ -48,7 +49,7 @@ inline int runOracle(const std::string& command, const std::string& input, std::
 #define OMB_RUN_RENDER_ORACLE(command, input, numbers)                                                                 \
     do {                                                                                                               \
         const int rc_ = ::omb::rendertest::runOracle(command, input, numbers);                                         \
-        if (rc_ == 77) GTEST_SKIP() << "python3 with numpy and shapely is not installed";                              \
+        if (rc_ == 77) OMB_SKIP_OR_FAIL("python3 with numpy, scipy and shapely is not installed");                    \
         ASSERT_EQ(rc_, 0) << "render oracle " << command << " failed";                                                 \
     } while (0)
 

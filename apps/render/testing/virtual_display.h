@@ -3,10 +3,12 @@
 // number it took); the server stops when the object goes.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 namespace omb::test {
@@ -29,9 +31,20 @@ public:
             _exit(127);
         }
         close(fds[1]);
+        // Xvfb writes the display number once it serves; a server that never
+        // does is given up after 30 seconds.
+        using Clock = std::chrono::steady_clock;
         std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        for (char c = 0; c != '\n';) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{fds[0], POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1 || read(fds[0], &c, 1) != 1) {
+                number.clear();
+                break;
+            }
+            if (c != '\n') number += c;
+        }
         close(fds[0]);
         if (!number.empty()) name_ = ":" + number;
     }

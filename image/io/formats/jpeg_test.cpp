@@ -6,6 +6,7 @@
 
 #include "image/io/image_format.h"
 #include "image/io/io_test_support.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -28,7 +29,7 @@ typed_image<uint8_t> decode(const std::string& bytes, const MetadataMap& options
 
 TEST(ImageReaderJPEG, MatchesDjpegOnAFileMadeByCjpeg) {
     if (!test::haveTool("cjpeg") || !test::haveTool("djpeg"))
-        GTEST_SKIP() << "cjpeg/djpeg (libjpeg-turbo-progs) not installed";
+        OMB_SKIP_OR_FAIL("cjpeg/djpeg (libjpeg-turbo-progs) not installed");
     test::ScratchDir dir;
     const any_image image = patternImage<uint8_t>(67, 45, 3, &kRGB);
     std::string ppm = "P6\n67 45\n255\n";
@@ -119,7 +120,7 @@ TEST(ImageReaderJPEG, StreamExceptionsReachTheCaller) {
 }
 
 TEST(ImageWriterJPEG, MetadataReadByExiftool) {
-    if (!test::haveTool("exiftool")) GTEST_SKIP() << "exiftool (libimage-exiftool-perl) not installed";
+    if (!test::haveTool("exiftool")) OMB_SKIP_OR_FAIL("exiftool (libimage-exiftool-perl) not installed");
     test::ScratchDir dir;
     MetadataMap m;
     m[MetaMake] = Variant(std::string("Ombrasque Camera"));

@@ -6,6 +6,7 @@
 
 #include "image/io/image_format.h"
 #include "image/io/io_test_support.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -18,7 +19,7 @@ any_image decodeFile(const std::string& path, ImageInfo* info = nullptr) {
 }
 
 TEST(ImageWriterPNG, EightAndSixteenBitsPassPngcheckAndRoundTrip) {
-    if (!test::haveTool("pngcheck")) GTEST_SKIP() << "pngcheck not installed";
+    if (!test::haveTool("pngcheck")) OMB_SKIP_OR_FAIL("pngcheck not installed");
     test::ScratchDir dir;
     struct Case {
         int preset;
@@ -79,7 +80,7 @@ TEST(ImageWriterPNG, FloatBecomesSixteenBitsAndOptionsApply) {
 }
 
 TEST(ImageReaderPNG, FilesMadeByImageMagick) {
-    if (!test::haveTool("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!test::haveTool("/usr/bin/convert")) OMB_SKIP_OR_FAIL("ImageMagick not installed");
     test::ScratchDir dir;
     struct Case {
         const char* args;

@@ -9,6 +9,7 @@
 #include "image/io/image_format.h"
 #include "image/io/io_test_support.h"
 #include "image/io/tiff/tiff_stream_client.h"
+#include "base/testing/outside_tools.h"
 
 namespace omb {
 namespace {
@@ -39,7 +40,7 @@ std::string pixelBytes(const any_image& image) {
 
 TEST(ImageReaderTIFF, FilesWrittenByTifffile) {
     if (!haveTifffile() || !test::haveTool("tiffcp"))
-        GTEST_SKIP() << "python3-tifffile or tiffcp (libtiff-tools) not installed";
+        OMB_SKIP_OR_FAIL("python3-tifffile or tiffcp (libtiff-tools) not installed");
     test::ScratchDir dir;
     python(dir, R"(
 rng = np.random.default_rng(5)
@@ -83,7 +84,7 @@ for name in ('strip_lzw', 'planar_lzw'):
 }
 
 TEST(ImageReaderTIFF, BitDepthsPhotometricsAndPages) {
-    if (!haveTifffile()) GTEST_SKIP() << "python3-tifffile not installed";
+    if (!haveTifffile()) OMB_SKIP_OR_FAIL("python3-tifffile not installed");
     test::ScratchDir dir;
     python(dir, R"(
 bits = np.array([[0, 1, 1, 0, 1, 0, 0, 1, 1]] * 3, dtype=bool)
@@ -169,7 +170,7 @@ with tifffile.TiffWriter('pages.tif') as t:
 }
 
 TEST(ImageReaderTIFF, JpegCompressedByTiffcpReadsAsRgb) {
-    if (!test::haveTool("tiffcp")) GTEST_SKIP() << "tiffcp (libtiff-tools) not installed";
+    if (!test::haveTool("tiffcp")) OMB_SKIP_OR_FAIL("tiffcp (libtiff-tools) not installed");
     test::ScratchDir dir;
     const ChannelLayout rgb = ChannelLayout::fromPreset(ChannelLayout::PresetRGB);
     typed_image<uint8_t> flat(32, 16, 3);
@@ -196,7 +197,7 @@ TEST(ImageReaderTIFF, JpegCompressedByTiffcpReadsAsRgb) {
 
 TEST(ImageWriterTIFF, OutputMatchesTifffileArrays) {
     if (!haveTifffile() || !test::haveTool("tiffcp"))
-        GTEST_SKIP() << "python3-tifffile or tiffcp (libtiff-tools) not installed";
+        OMB_SKIP_OR_FAIL("python3-tifffile or tiffcp (libtiff-tools) not installed");
     test::ScratchDir dir;
     const ChannelLayout rgba = ChannelLayout::fromPreset(ChannelLayout::PresetRGBA);
     struct Case {
@@ -240,7 +241,8 @@ TEST(ImageWriterTIFF, OutputMatchesTifffileArrays) {
     EXPECT_EQ(info.metadata[MetaDateTimeOriginal].toString(), "2023:01:01 00:00:00");
     ASSERT_EQ(info.metadata[117].toDoubleArray().size(), 3u);
     EXPECT_NEAR(info.metadata[117].toDoubleArray()[2], 30, 1e-6);
-    if (test::haveTool("tiffinfo")) {
+    OMB_REQUIRE_TOOL("tiffinfo");
+    {
         std::string out;
         EXPECT_EQ(test::run("tiffinfo " + dir.file("deflate_tiles_u16.tif"), &out), 0) << out;
         EXPECT_NE(out.find("Tile Width: 16"), std::string::npos) << out;
@@ -286,7 +288,7 @@ TEST(ImageWriterTIFF, RefusesSixtyFourBitIntegersAndZeroSizes) {
 
 // A DNG raw page made by tifffile: a uniform grey mosaic develops to grey.
 TEST(ImageReaderTIFF, DngDevelopment) {
-    if (!haveTifffile()) GTEST_SKIP() << "python3-tifffile not installed";
+    if (!haveTifffile()) OMB_SKIP_OR_FAIL("python3-tifffile not installed");
     test::ScratchDir dir;
     python(dir, R"(
 def dng(name, raw, extra, **options):
