@@ -135,24 +135,22 @@ public:
         uintptr_t handle = 0;
         int32_t useCount = 1;
     };
-    struct VertexBuffer {
+    // A vertex or index buffer: the device buffer, or client memory when
+    // handle is 0 (buffer is also the staging copy between lock and unlock).
+    struct BufferRecord {
         uintptr_t handle = 0;
         unsigned char* buffer = nullptr;
         int32_t format = 0;
         uint64_t count = 0;
         uint64_t size = 0;
         int32_t useCount = 1;
-        ~VertexBuffer() { delete[] buffer; }
+        BufferRecord() = default;
+        BufferRecord(const BufferRecord&) = delete;
+        BufferRecord& operator=(const BufferRecord&) = delete;
+        ~BufferRecord() { delete[] buffer; }
     };
-    struct IndexBuffer {
-        uintptr_t handle = 0;
-        unsigned char* buffer = nullptr;
-        int32_t format = 0;
-        uint64_t count = 0;
-        uint64_t size = 0;
-        int32_t useCount = 1;
-        ~IndexBuffer() { delete[] buffer; }
-    };
+    struct VertexBuffer : BufferRecord {};
+    struct IndexBuffer : BufferRecord {};
 
     struct Material {
         // 0: every vertex takes colour B; otherwise vertex colours where the

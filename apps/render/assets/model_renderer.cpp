@@ -3,6 +3,8 @@
 
 #include "apps/render/assets/model_renderer.h"
 
+#include "apps/render/assets/model_texture_patcher.h"
+
 #include <cmath>
 #include <iostream>
 
@@ -21,6 +23,7 @@ namespace omb {
 struct ModelRenderer::PendingPages {
     std::mutex mutex;
     std::vector<std::pair<std::weak_ptr<const Object>, std::set<size_t>>> changes;
+    std::vector<const ModelTexturePatcher*> invalidPatchers;
 };
 
 bool ModelRenderer::TexturesCacheKey::operator==(const TexturesCacheKey& other) const
@@ -54,10 +57,17 @@ ModelRenderer::ModelRenderer(Renderer* renderer, const std::shared_ptr<MeshModel
         } catch (...) {
         }
     });
+    patcherConnection_ = ModelTexturePatcher::patcherInvalidated().connect([inbox](ModelTexturePatcher* patcher) {
+        if (auto record = inbox.lock()) {
+            std::lock_guard<std::mutex> lock(record->mutex);
+            record->invalidPatchers.push_back(patcher);
+        }
+    });
 }
 
 ModelRenderer::~ModelRenderer()
 {
+    ModelTexturePatcher::patcherInvalidated().disconnect(patcherConnection_);
     Texture::pagesChanged().disconnect(pagesConnection_);
     releaseGeometry();
     vertexFormat_ = 0;
@@ -69,11 +79,24 @@ ModelRenderer::~ModelRenderer()
 void ModelRenderer::processPendingChanges()
 {
     std::vector<std::pair<std::weak_ptr<const Object>, std::set<size_t>>> changes;
+    std::vector<const ModelTexturePatcher*> invalid;
     {
         std::lock_guard<std::mutex> lock(pending_->mutex);
         changes.swap(pending_->changes);
+        invalid.swap(pending_->invalidPatchers);
     }
     for (const auto& [texture, pages] : changes) applyPageChange(texture, pages);
+    for (const ModelTexturePatcher* p : invalid)
+        if (patcher_.get() == p && !p->isValid()) patcher_.reset();
+}
+
+std::shared_ptr<ModelTexturePatcher> ModelRenderer::texturePatcher()
+{
+    processPendingChanges();
+    if (patcher_ && !patcher_->isValid()) patcher_.reset();
+    if (!patcher_)
+        if (auto model = model_.lock()) patcher_ = std::make_shared<ModelTexturePatcher>(model);
+    return patcher_;
 }
 
 void ModelRenderer::applyPageChange(const std::weak_ptr<const Object>& texture, const std::set<size_t>& pages)

@@ -33,6 +33,7 @@ namespace omb {
 
 class Mesh;
 class MeshModel;
+class ModelTexturePatcher;
 class Object;
 class Texture;
 namespace gl {
@@ -101,6 +102,9 @@ public:
     void invalidateSelection();
     // Applies the page changes recorded by the notification (GUI thread).
     void processPendingChanges();
+
+    // The model's texture patcher, made when missing or invalid.
+    std::shared_ptr<ModelTexturePatcher> texturePatcher();
 
     // ---- settings (a change clears the geometry)
     void setColorMode(int mode);
@@ -222,8 +226,10 @@ private:
     std::shared_ptr<Mesh> mesh_;
     RenderingPages renderingPages_;
     uint64_t facesPerRenderingPage_ = ~uint64_t(0);
+    std::shared_ptr<ModelTexturePatcher> patcher_;
     std::shared_ptr<PendingPages> pending_;
     size_t pagesConnection_ = 0;
+    size_t patcherConnection_ = 0;
 };
 
 } // namespace omb

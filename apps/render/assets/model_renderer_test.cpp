@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "apps/render/assets/model_renderer.h"
+#include "apps/render/assets/model_texture_patcher.h"
 #include "apps/render/testing/gl_test_support.h"
 #include "document/chunk.h"
 #include "document/frame.h"
@@ -143,6 +144,50 @@ TEST(render, ModelMemoryEstimate)
             }
         },
         std::runtime_error);
+}
+
+// The texture patcher follows its model: page changes drop page data, any
+// other change of the model (also from a worker) makes it invalid, and the
+// renderer then makes a new one; nothing happens while it applies itself.
+TEST(render, TexturePatcherFollowsItsModel)
+{
+    RendererQGL renderer;
+    ModelRenderer::TextureCache cache(60000, true);
+    auto mesh = makeGrid(2, false);
+    mesh->faceCameras().assign(mesh->faces.size(), 4);
+    Document doc(mesh);
+    Document other(makeGrid(1, false));
+    ModelRenderer m(&renderer, doc.model, &cache);
+    const auto patcher = m.texturePatcher();
+    ASSERT_TRUE(patcher);
+    EXPECT_EQ(patcher->faceCameras, std::vector<int32_t>(8, 4));
+    EXPECT_EQ(m.texturePatcher(), patcher);
+    for (size_t page : {0, 1, 2}) patcher->pageImages[page] = typed_image<uint8_t>(1, 1, 1);
+
+    // Page notifications alone (storing a page also marks the model changed).
+    const auto texture = doc.model->texture(Model::DiffuseMap);
+    Texture::pagesChanged()(texture.get(), {1});
+    EXPECT_EQ(patcher->pageImages.size(), 2u);
+    EXPECT_FALSE(patcher->pageImages.count(1));
+    Texture::pagesChanged()(other.model->texture(Model::DiffuseMap).get(), {0});
+    EXPECT_EQ(patcher->pageImages.size(), 2u);
+    EXPECT_TRUE(patcher->isValid());
+    const int key = texture->key();
+
+    patcher->applying = true;
+    doc.model->setModified(true, MeshModel::ChangedAny);
+    doc.model->setPageImageByKey(key, 0, solidPage({1, 2, 3, 255}));
+    EXPECT_TRUE(patcher->isValid());
+    EXPECT_EQ(patcher->pageImages.size(), 2u);
+    patcher->applying = false;
+
+    std::thread worker([&] { doc.model->setModified(true, MeshModel::ChangedAny); });
+    worker.join();
+    EXPECT_FALSE(patcher->isValid());
+    const auto fresh = m.texturePatcher();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, patcher);
+    EXPECT_TRUE(fresh->isValid());
 }
 
 // Vertex indices of faces beyond the vertex count never mark outside the
