@@ -2,16 +2,102 @@
 
 #include <draco/compression/decode.h>
 #include <draco/compression/encode.h>
+#include <draco/compression/point_cloud/point_cloud_decoder.h>
+#include <draco/core/varint_decoding.h>
 #include <draco/mesh/mesh.h>
+#include <draco/metadata/geometry_metadata.h>
+#include <draco/metadata/metadata_decoder.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace omb {
 
-bool decodeDracoPrimitive(const std::string& bytes, int positionAttribute, int texCoordAttribute,
-                          DracoPrimitive& out, std::string& error)
+namespace {
+
+// The most triangles or points a block may declare per byte of its size,
+// and the least it may always declare. Scans code to a few triangles per
+// byte; the valence coding of a flat regular grid of two million triangles
+// reaches about 1,100.
+constexpr uint64_t kElementsPerByte = 4096;
+constexpr uint64_t kElementsAlways = 1 << 20;
+
+bool numericType(draco::DataType type) { return type >= draco::DT_INT8 && type <= draco::DT_FLOAT64; }
+
+} // namespace
+
+bool readDracoDeclaration(const std::string& bytes, DracoDeclaration& out, std::string& error)
 {
+    draco::DecoderBuffer buffer;
+    buffer.Init(bytes.data(), bytes.size());
+    draco::DracoHeader header;
+    const draco::Status status = draco::PointCloudDecoder::DecodeHeader(&buffer, &header);
+    if (!status.ok()) {
+        error = status.error_msg_string();
+        return false;
+    }
+    const uint16_t version = DRACO_BITSTREAM_VERSION(header.version_major, header.version_minor);
+    buffer.set_bitstream_version(version);
+    if (header.flags & METADATA_FLAG_MASK) {
+        draco::GeometryMetadata metadata;
+        if (!draco::MetadataDecoder().DecodeGeometryMetadata(&buffer, &metadata)) {
+            error = "Draco metadata do not decode";
+            return false;
+        }
+    }
+    out.mesh = header.encoder_type == draco::TRIANGULAR_MESH;
+    out.edgebreaker = header.encoder_method == draco::MESH_EDGEBREAKER_ENCODING;
+    if (!out.mesh) return true;
+    // The counts lead the connectivity: 32-bit numbers in older streams,
+    // variable-length ones since.
+    bool varint = version >= DRACO_BITSTREAM_VERSION(2, 2);
+    if (out.edgebreaker) {
+        uint8_t traversal = 0;
+        uint32_t newVertices = 0;
+        if (!buffer.Decode(&traversal) ||
+            (version < DRACO_BITSTREAM_VERSION(2, 0) && !buffer.Decode(&newVertices))) {
+            error = "Draco connectivity header is cut short";
+            return false;
+        }
+        varint = version >= DRACO_BITSTREAM_VERSION(2, 0);
+    }
+    uint32_t first = 0, second = 0;
+    const bool read = varint ? draco::DecodeVarint(&first, &buffer) && draco::DecodeVarint(&second, &buffer)
+                             : buffer.Decode(&first) && buffer.Decode(&second);
+    if (!read) {
+        error = "Draco connectivity header is cut short";
+        return false;
+    }
+    // Sequential coding gives faces, then points; edgebreaker vertices, then faces.
+    out.faces = out.edgebreaker ? second : first;
+    out.points = out.edgebreaker ? first : second;
+    return true;
+}
+
+bool decodeDracoPrimitive(const std::string& bytes, int positionAttribute, int texCoordAttribute,
+                          const DracoExpectation& expected, DracoPrimitive& out, std::string& error)
+{
+    error.clear();
+    DracoDeclaration declared;
+    if (!readDracoDeclaration(bytes, declared, error)) return false;
+    const uint64_t limit = std::max<uint64_t>(kElementsAlways, kElementsPerByte * uint64_t(bytes.size()));
+    if (!declared.mesh) {
+        error = "Draco data hold no triangle mesh";
+        return false;
+    }
+    if (declared.faces > limit || declared.points > limit) {
+        error = "Draco data of " + std::to_string(bytes.size()) + " bytes declare " + std::to_string(declared.faces) +
+                " triangles and " + std::to_string(declared.points) + " points";
+        return false;
+    }
+    const bool pointsMatch = expected.points < 0 || (declared.edgebreaker ? declared.points <= uint64_t(expected.points)
+                                                                          : declared.points == uint64_t(expected.points));
+    if (!pointsMatch || (expected.corners >= 0 && 3 * declared.faces != uint64_t(expected.corners))) {
+        error = "Draco data declare " + std::to_string(declared.faces) + " triangles and " +
+                std::to_string(declared.points) + " points, which the accessors do not";
+        return false;
+    }
+
     draco::DecoderBuffer buffer;
     buffer.Init(bytes.data(), bytes.size());
     draco::Decoder decoder;
@@ -22,10 +108,20 @@ bool decodeDracoPrimitive(const std::string& bytes, int positionAttribute, int t
     }
     const draco::Mesh& mesh = *decoded.value();
     const uint32_t n = mesh.num_points();
+    if ((expected.points >= 0 && uint64_t(n) != uint64_t(expected.points)) ||
+        (expected.corners >= 0 && 3 * uint64_t(mesh.num_faces()) != uint64_t(expected.corners))) {
+        error = "Draco data decode to " + std::to_string(mesh.num_faces()) + " triangles and " + std::to_string(n) +
+                " points, which the accessors do not";
+        return false;
+    }
     auto attribute = [&](int id, int components) -> const draco::PointAttribute* {
         if (id < 0) return nullptr;
         if (id >= mesh.num_attributes() || mesh.attribute(id)->num_components() < components) {
             error = "Draco attribute " + std::to_string(id) + " is missing";
+            return nullptr;
+        }
+        if (!numericType(mesh.attribute(id)->data_type())) {
+            error = "Draco attribute " + std::to_string(id) + " does not hold numbers";
             return nullptr;
         }
         return mesh.attribute(id);

@@ -20,11 +20,34 @@ struct DracoPrimitive {
     std::vector<uint32_t> corners;
 };
 
+// What the glTF accessors of a primitive say its block decodes to; -1 where
+// they say nothing.
+struct DracoExpectation {
+    int64_t points = -1;  // the POSITION accessor's count
+    int64_t corners = -1; // the indices accessor's count (three per triangle)
+};
+
+// The counts a block declares ahead of its data: the geometry kind, the
+// connectivity coding, the triangles and the points (the vertices of the
+// connectivity for edgebreaker coding, before attribute seams split them).
+struct DracoDeclaration {
+    bool mesh = false;
+    bool edgebreaker = false;
+    uint64_t faces = 0;
+    uint64_t points = 0;
+};
+// False with a message in error when the block's header cannot be read.
+bool readDracoDeclaration(const std::string& bytes, DracoDeclaration& out, std::string& error);
+
 // Decodes a block; the attribute numbers come from the extension's
-// "attributes" (-1 for absent). False with the decoder's message in error
-// for data that do not decode or an attribute number the block has not.
+// "attributes" (-1 for absent). Before the decoder runs, the counts the
+// block declares must match the accessors and be within what its size can
+// hold (so that a lying block cannot make the decoder claim memory); after
+// it, the points and triangles must match the accessors and every attribute
+// read must hold numbers. False with a message in error for data that do not
+// decode or break these checks, or an attribute number the block has not.
 bool decodeDracoPrimitive(const std::string& bytes, int positionAttribute, int texCoordAttribute,
-                          DracoPrimitive& out, std::string& error);
+                          const DracoExpectation& expected, DracoPrimitive& out, std::string& error);
 
 // Encodes n points (positions, and normals, texture coordinates and RGB0
 // colours when not empty) with the triangles of indices. Positions are

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 namespace omb {
 
@@ -95,6 +96,10 @@ uint64_t GltfBufferSlice::elementCount(int componentType, int components) const
 
 int GltfDocument::addBufferView(const void* data, uint64_t length, int target, uint64_t byteStride)
 {
+    if (!json.isObject() && !json.isNull()) throw std::runtime_error("Invalid glTF file: the document is not an object");
+    for (const char* list : {"bufferViews", "buffers"})
+        if (json.isMember(list) && !json[list].isArray() && !json[list].isNull())
+            throw std::runtime_error(std::string("Invalid glTF file: \"") + list + "\" is not a list");
     Json::Value view(Json::objectValue);
     view["buffer"] = 0;
     view["byteOffset"] = Json::UInt64(body.size());
@@ -142,14 +147,15 @@ bool GltfDocument::readGlb(std::istream& in)
 {
     uint32_t magic = 0, version = 0, length = 0;
     if (!getUint32(in, magic) || !getUint32(in, version) || !getUint32(in, length)) return false;
-    if (magic != kMagic || version != 2) return false;
+    if (magic != kMagic || version != 2 || length < 12) return false;
     std::string text;
     uint32_t remaining = length - 12;
     while (remaining >= 8) {
         uint32_t chunkLength = 0, chunkType = 0;
         if (!getUint32(in, chunkLength) || !getUint32(in, chunkType)) return false;
-        // A chunk cannot be longer than the rest of the file says.
-        if (uint64_t(chunkLength) + 8 > remaining) return false;
+        // A chunk cannot be longer than the rest of the file says, and
+        // chunks keep the 4-byte alignment of the container.
+        if (uint64_t(chunkLength) + 8 > remaining || chunkLength % 4 != 0) return false;
         if (chunkType == kJsonChunk) {
             if (!readPieces(in, text, chunkLength)) return false;
         } else if (chunkType == kBinChunk) {
@@ -160,17 +166,29 @@ bool GltfDocument::readGlb(std::istream& in)
         }
         remaining -= chunkLength + 8;
     }
+    // Declared bytes too few for another chunk: the length is not the file's.
+    if (remaining != 0) return false;
     json = Json::Value();
-    return parseJsonString(text, json);
+    if (!parseJsonString(text, json) || !json.isObject()) return false;
+    // The buffer stored in the container must hold the bytes it declares.
+    const Json::Value& buffers = json["buffers"];
+    if (buffers.isArray() && !buffers.empty() && buffers[0].isObject() && !buffers[0].isMember("uri")) {
+        const Json::Value& declared = buffers[0]["byteLength"];
+        if (declared.isUInt64() && declared.asUInt64() > body.size()) return false;
+    }
+    return true;
 }
 
 GltfBufferSlice GltfDocument::viewSlice(uint64_t viewIndex, uint64_t skip) const
 {
     GltfBufferSlice slice;
     slice.body = &body;
+    if (!json.isObject()) throw std::runtime_error("Invalid glTF file: the document is not an object");
     const Json::Value& views = json["bufferViews"];
     if (!views.isArray() || viewIndex >= views.size()) return slice;
     const Json::Value& v = views[Json::ArrayIndex(viewIndex)];
+    if (!v.isObject())
+        throw std::runtime_error("Invalid glTF file: buffer view " + std::to_string(viewIndex) + " is not an object");
     auto number = [&](const char* key) -> uint64_t {
         const Json::Value& x = v[key];
         return x.isUInt64() ? x.asUInt64() : 0;

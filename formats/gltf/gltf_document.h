@@ -39,17 +39,24 @@ public:
 
     // Appends a buffer view holding a copy of the bytes (the body is padded
     // with zeros to a multiple of 4 afterwards); target and stride are left
-    // out when 0. Returns the view's index.
+    // out when 0. Returns the view's index. Throws std::runtime_error
+    // "Invalid glTF file: ..." when the document is not an object or its
+    // "bufferViews" or "buffers" member is not a list.
     int addBufferView(const void* data, uint64_t length, int target, uint64_t byteStride);
     // The GLB file. False, writing nothing, when it would exceed 4 GiB
     // ("Error: Model size exceeds GLB file size limit of 4GB" on standard error).
     bool writeGlb(std::ostream& out);
     // Replaces json and body with a GLB stream's. False for a wrong magic or
-    // version, a chunk longer than the file says or the stream holds, or JSON
-    // that does not parse.
+    // version, a chunk longer than the file says or the stream holds, a chunk
+    // length that is not a multiple of 4, a header length that counts bytes
+    // after the last chunk too few for another, JSON that does not parse or is not
+    // an object, or a stored buffer 0 declaring more bytes than the BIN chunk
+    // holds.
     bool readGlb(std::istream& in);
     // The part of buffer view `viewIndex` that starts `skip` bytes into it;
-    // an all-zero slice for an index that names no view.
+    // an all-zero slice for an index that names no view. Throws
+    // std::runtime_error "Invalid glTF file: ..." when the document or the
+    // view is not a JSON object.
     GltfBufferSlice viewSlice(uint64_t viewIndex, uint64_t skip) const;
 };
 

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include <json/value.h>
+
 namespace omb {
 namespace {
 
@@ -119,6 +121,75 @@ TEST(GltfDocument, DamagedContainersAreRefused)
     bad = good;
     bad[11] = 0x10;
     EXPECT_FALSE(reads(bad));
+}
+
+// A GLB made by hand: the JSON text and the BIN bytes as given, unpadded.
+std::string handMadeGlb(const std::string& json, const std::string& bin)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string out = "glTF" + u32(2) + u32(uint32_t(20 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
+    out += u32(uint32_t(json.size())) + "JSON" + json;
+    if (!bin.empty()) out += u32(uint32_t(bin.size())) + std::string("BIN\0", 4) + bin;
+    return out;
+}
+
+// Containers whose layout or buffer breaks the rules read as nothing (false),
+// never as an empty document.
+TEST(GltfDocument, UnalignedChunksAndShortBuffersAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string json, bin;
+        bool reads;
+    };
+    const std::string buffer8 = R"({"buffers":[{"byteLength":8}]}  )"; // 32 bytes
+    const Case cases[] = {
+        {"aligned", buffer8, std::string(8, '\1'), true},
+        {"unaligned JSON chunk", R"({"buffers":[{"byteLength":8}]})", std::string(8, '\1'), false},
+        {"unaligned BIN chunk", buffer8, std::string(7, '\1'), false},
+        {"buffer longer than the BIN chunk", R"({"buffers":[{"byteLength":12}]} )", std::string(8, '\1'), false},
+        {"buffer without a BIN chunk", R"({"buffers":[{"byteLength":12}]} )", "", false},
+        {"external buffer 0", R"({"buffers":[{"byteLength":99,"uri":"a.bin"}]}   )", "", true},
+        {"root is a list", "[1, 2, 3]   ", "", false},
+        {"root is a text", "\"glTF\"  ", "", false},
+    };
+    for (const Case& c : cases) {
+        GltfDocument d;
+        std::istringstream in(handMadeGlb(c.json, c.bin));
+        EXPECT_EQ(d.readGlb(in), c.reads) << c.what;
+    }
+    // A header length one byte past the last chunk.
+    std::string longer = handMadeGlb(buffer8, std::string(8, '\1')) + "x";
+    longer[8] = char(longer.size());
+    GltfDocument d;
+    std::istringstream in(longer);
+    EXPECT_FALSE(d.readGlb(in));
+}
+
+// Documents whose parts have the wrong JSON kind raise this system's
+// error naming them, not the JSON library's.
+TEST(GltfDocument, MembersOfTheWrongKindRaiseOurError)
+{
+    auto message = [](auto&& call) -> std::string {
+        try {
+            call();
+        } catch (const Json::Exception& e) {
+            return std::string("JSON library: ") + e.what();
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "";
+    };
+    GltfDocument d;
+    ASSERT_TRUE(parseJsonString(R"({"bufferViews":[7, {"byteLength":4}]})", d.json));
+    d.body.resize(4);
+    EXPECT_EQ(message([&] { d.viewSlice(0, 0); }), "Invalid glTF file: buffer view 0 is not an object");
+    EXPECT_EQ(message([&] { EXPECT_EQ(d.viewSlice(1, 0).length, 4u); }), "");
+    ASSERT_TRUE(parseJsonString("[1]", d.json));
+    EXPECT_EQ(message([&] { d.viewSlice(0, 0); }), "Invalid glTF file: the document is not an object");
+    EXPECT_EQ(message([&] { d.addBufferView("abcd", 4, 0, 0); }), "Invalid glTF file: the document is not an object");
+    ASSERT_TRUE(parseJsonString(R"({"bufferViews":{}})", d.json));
+    EXPECT_EQ(message([&] { d.addBufferView("abcd", 4, 0, 0); }), "Invalid glTF file: \"bufferViews\" is not a list");
 }
 
 } // namespace

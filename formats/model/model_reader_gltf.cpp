@@ -1,5 +1,6 @@
 #include "formats/model/model_reader_gltf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -133,15 +134,18 @@ bool readGltfPrimitive(ModelReader& reader, Model& model, const GltfDocument& do
     std::string dracoBytes;
     if (!draco.isNull()) dracoBytes = document.viewSlice(uint64_t(intMember(draco, "bufferView", -1)), 0).bytes();
     if (!dracoBytes.empty()) {
+        if (mode != 4 && mode != 5) return false;
         const Json::Value& ids = member(draco, "attributes");
         DracoPrimitive decoded;
         std::string error;
+        DracoExpectation expected;
+        expected.points = std::max<int64_t>(-1, intMember(position, "count", -1));
+        if (mode == 4) expected.corners = std::max<int64_t>(-1, intMember(indices, "count", -1));
         if (!decodeDracoPrimitive(dracoBytes, int(intMember(ids, "POSITION", -1)), int(intMember(ids, "TEXCOORD_0", -1)),
-                                  decoded, error)) {
+                                  expected, decoded, error)) {
             std::cerr << "Warning: " << error << std::endl;
             return false;
         }
-        if (mode != 4 && mode != 5) return false;
         positions = std::move(decoded.positions);
         uvs = std::move(decoded.texCoords);
         list = std::move(decoded.corners);

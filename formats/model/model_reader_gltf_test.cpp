@@ -12,6 +12,7 @@
 #include "formats/gltf/gltf_document.h"
 #include "formats/gltf/meshopt.h"
 #include "formats/model/model_format.h"
+#include "formats/model/model_writer_gltf.h"
 #include "formats/testing/model_fixtures.h"
 
 namespace omb {
@@ -226,6 +227,49 @@ TEST(ModelReaderGLTF, MeshoptCompressedViews)
     ASSERT_TRUE(b.read(model));
     EXPECT_EQ(model.mesh()->faces.size(), 2u);
     EXPECT_EQ(model.mesh()->vertices[3].position(), (vector3<float>{1, 1, 0}));
+}
+
+// A Draco primitive whose accessors do not agree with its block fails the
+// read with a warning naming what the block declares (before the decoder
+// runs) or decodes.
+TEST(ModelReaderGLTF, DracoPrimitivesMustMatchTheirAccessors)
+{
+    ModelWriterGLTF w;
+    w.dracoCompression = true;
+    GltfDocument written;
+    ASSERT_TRUE(w.buildDocument(*testing::makeCube(1), written, nullptr, ProgressCallback()));
+    const Json::Value primitive = written.json["meshes"][0]["primitives"][0];
+    const Json::ArrayIndex position = primitive["attributes"]["POSITION"].asUInt();
+    const Json::ArrayIndex indices = primitive["indices"].asUInt();
+    struct Case {
+        const char* what;
+        Json::ArrayIndex accessor;
+        Json::UInt64 count;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"as written", position, written.json["accessors"][position]["count"].asUInt64(), true},
+        {"a billion points", position, 1000000000, false},
+        {"one point more", position, written.json["accessors"][position]["count"].asUInt64() + 1, false},
+        {"a billion corners", indices, 3000000000, false},
+    };
+    for (const Case& c : cases) {
+        GltfDocument d = written;
+        d.json["accessors"][c.accessor]["count"] = c.count;
+        std::ostringstream out;
+        ASSERT_TRUE(d.writeGlb(out));
+        std::istringstream in(out.str());
+        Model model;
+        ModelReaderGLTF reader;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(readGlbScene(reader, model, in, matrix4x4<double>::identity()), c.reads) << c.what;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.reads) {
+            EXPECT_EQ(model.mesh()->faces.size(), 12u);
+        } else {
+            EXPECT_EQ(err.rfind("Warning: Draco data de", 0), 0u) << err;
+        }
+    }
 }
 
 TEST(ModelReaderGLTF, FilesAndFactory)

@@ -57,7 +57,9 @@ int32_t leadingInt(std::string_view w)
 }
 
 // Reads lines of a stream in large pieces; each line is handed out as a view
-// without its "\n" (and without a "\r" before it).
+// without its "\n" (and without a "\r" before it). Text that starts with a
+// byte-order mark is read by it: UTF-8 loses the mark, UTF-16 (little- or
+// big-endian) is turned into UTF-8, unpaired surrogates into U+FFFD.
 class LineSource {
 public:
     LineSource(std::istream& in, size_t maxLength, std::string what)
@@ -91,25 +93,115 @@ public:
             std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
-            const std::streamsize got =
-                in_.rdbuf()->sgetn(buffer_.data() + end_, std::streamsize(buffer_.size() - end_));
-            if (got <= 0) {
+            const size_t got = readText(buffer_.data() + end_, buffer_.size() - end_);
+            if (got == 0) {
                 eof_ = true;
                 in_.setstate(std::ios::eofbit);
             } else {
-                end_ += size_t(got);
+                end_ += got;
             }
         }
     }
-    uint64_t consumed() const { return consumed_; }
+    // Bytes of the stream behind the lines handed out so far (estimated
+    // from the ratio so far for UTF-16 text).
+    uint64_t consumed() const
+    {
+        if (encoding_ != Encoding::Utf16Le && encoding_ != Encoding::Utf16Be) return consumed_ + bomBytes_;
+        return uint64_t(double(consumed_) * double(rawDecoded_) / double(std::max<uint64_t>(decoded_, 1))) + bomBytes_;
+    }
 
 private:
     static constexpr size_t kChunk = 1 << 20;
+    enum class Encoding { Unknown, Utf8, Utf16Le, Utf16Be };
+
     [[noreturn]] void tooLong() const
     {
         throw std::runtime_error("Line too long (over " + std::to_string(maxLength_) + " bytes): " + what_);
     }
 
+    size_t readRaw(char* dst, size_t n)
+    {
+        const std::streamsize got = in_.rdbuf()->sgetn(dst, std::streamsize(n));
+        return got > 0 ? size_t(got) : 0;
+    }
+
+    // Up to n bytes of UTF-8 text; 0 at the end.
+    size_t readText(char* dst, size_t n)
+    {
+        if (encoding_ == Encoding::Unknown) {
+            size_t got = readRaw(dst, n);
+            encoding_ = Encoding::Utf8;
+            const auto* b = reinterpret_cast<const unsigned char*>(dst);
+            if (got >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) bomBytes_ = 3;
+            if (got >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+                encoding_ = b[0] == 0xFF ? Encoding::Utf16Le : Encoding::Utf16Be;
+                bomBytes_ = 2;
+                raw_.assign(dst + 2, dst + got);
+                return decode(dst, n);
+            }
+            std::memmove(dst, dst + bomBytes_, got - bomBytes_);
+            got -= bomBytes_;
+            return got > 0 ? got : readRaw(dst, n);
+        }
+        if (encoding_ == Encoding::Utf8) return readRaw(dst, n);
+        return decode(dst, n);
+    }
+
+    size_t decode(char* dst, size_t n)
+    {
+        const bool big = encoding_ == Encoding::Utf16Be;
+        size_t out = 0;
+        for (;;) {
+            if (raw_.size() - rawBegin_ < 4 && !rawEnd_) {
+                raw_.erase(raw_.begin(), raw_.begin() + std::ptrdiff_t(rawBegin_));
+                rawBegin_ = 0;
+                const size_t at = raw_.size();
+                raw_.resize(at + kRawChunk);
+                const size_t got = readRaw(raw_.data() + at, kRawChunk);
+                raw_.resize(at + got);
+                rawEnd_ = got == 0;
+            }
+            const size_t left = raw_.size() - rawBegin_;
+            if (left == 0 || n - out < 4) break;
+            const auto* u = reinterpret_cast<const unsigned char*>(raw_.data() + rawBegin_);
+            auto unit = [&](size_t k) { return big ? uint32_t(u[k] << 8 | u[k + 1]) : uint32_t(u[k + 1] << 8 | u[k]); };
+            uint32_t code = 0xFFFD;
+            size_t used = std::min<size_t>(left, 2);
+            if (left >= 2) {
+                const uint32_t first = unit(0);
+                if (first < 0xD800 || first > 0xDFFF) {
+                    code = first;
+                } else if (first <= 0xDBFF && left >= 4) {
+                    const uint32_t second = unit(2);
+                    if (second >= 0xDC00 && second <= 0xDFFF) {
+                        code = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+                        used = 4;
+                    }
+                }
+            }
+            rawBegin_ += used;
+            rawDecoded_ += used;
+            if (code < 0x80) {
+                dst[out++] = char(code);
+            } else if (code < 0x800) {
+                dst[out++] = char(0xC0 | code >> 6);
+                dst[out++] = char(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                dst[out++] = char(0xE0 | code >> 12);
+                dst[out++] = char(0x80 | (code >> 6 & 0x3F));
+                dst[out++] = char(0x80 | (code & 0x3F));
+            } else {
+                dst[out++] = char(0xF0 | code >> 18);
+                dst[out++] = char(0x80 | (code >> 12 & 0x3F));
+                dst[out++] = char(0x80 | (code >> 6 & 0x3F));
+                dst[out++] = char(0x80 | (code & 0x3F));
+            }
+        }
+        decoded_ += out;
+        return out;
+    }
+
+    static constexpr size_t kRawChunk = 1 << 16;
     std::istream& in_;
     size_t maxLength_;
     std::string what_;
@@ -118,6 +210,13 @@ private:
     size_t end_ = 0;
     uint64_t consumed_ = 0;
     bool eof_ = false;
+    Encoding encoding_ = Encoding::Unknown;
+    size_t bomBytes_ = 0;
+    std::vector<char> raw_;
+    size_t rawBegin_ = 0;
+    bool rawEnd_ = false;
+    uint64_t rawDecoded_ = 0;
+    uint64_t decoded_ = 0;
 };
 
 // Words of a line as views: into the line itself when it has no quote,

@@ -182,6 +182,54 @@ TEST(ModelReaderOBJ, MaterialLibrariesAndTexturesFromFilesAndArchives)
     check(fromArchive, err, true);
 }
 
+// Text with a byte-order mark: UTF-8, UTF-16 little- and big-endian, the
+// OBJ and its material library, encoded by Python.
+TEST(ModelReaderOBJ, TextWithByteOrderMarks)
+{
+    OMB_REQUIRE_TOOL("python3");
+    TempFolder dir;
+    const std::string texture = "t\xc3\xa9x \xf0\x9d\x95\x8f.png"; // "tex" with e acute, a blank and U+1D54F
+    const std::string obj = "# box\r\nmtllib mat\xc3\xa9riaux.mtl\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\n"
+                            "vt 0 0\r\nusemtl m\xc3\xa9tal\r\nf 1/1 2/1 3/1 4/1\r\n";
+    const std::string mtl = "newmtl m\xc3\xa9tal\nmap_Kd " + texture + "\n";
+    std::ofstream(dir / "plain.txt") << obj;
+    std::ofstream(dir / "plain.mtl.txt") << mtl;
+    std::ofstream(dir / texture) << blobToString(testing::makePage(ImageFormatPNG, 4));
+    for (const char* encoding : {"utf-8-sig", "utf-16-le", "utf-16-be"}) {
+        SCOPED_TRACE(encoding);
+        // The mark, then the text in the encoding.
+        const std::string script = "import sys\nfor src, dst in ((sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])):\n"
+                                   "    t = open(src, encoding='utf-8', newline='').read()\n"
+                                   "    e = sys.argv[5]\n"
+                                   "    open(dst, 'wb').write(t.encode(e) if e == 'utf-8-sig' else ('\\ufeff' + t).encode(e))\n";
+        std::ofstream(dir / "encode.py") << script;
+        std::string log;
+        ASSERT_EQ(testing::runCommand("python3 '" + (dir / "encode.py") + "' '" + (dir / "plain.txt") + "' '" +
+                                          (dir / "box.obj") + "' '" + (dir / "plain.mtl.txt") + "' '" +
+                                          (dir / "mat\xc3\xa9riaux.mtl") + "' " + encoding,
+                                      log),
+                  0)
+            << log;
+        Model model;
+        ModelReaderOBJ reader;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(reader.read(model, dir / "box.obj", ProgressCallback()));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(model.mesh()->vertices.size(), 4u);
+        EXPECT_EQ(model.mesh()->faces.size(), 2u);
+        EXPECT_EQ(reader.materialLibraries, (std::vector<std::string>{"mat\xc3\xa9riaux.mtl"}));
+        EXPECT_EQ(reader.materialNames, (std::vector<std::string>{"m\xc3\xa9tal"}));
+        EXPECT_TRUE(model.hasTextureImage(0, Model::DiffuseMap));
+    }
+
+    // Unpaired surrogates become U+FFFD, an odd last byte too; the lines
+    // around them still read.
+    const std::string broken("\xff\xfe" "g\0 \0\x00\xd8x\0\x00\xdc\n\0v\0 \0" "1\0 \0" "2\0 \0" "3\0\n\0v", 31);
+    const Model m = parse(broken);
+    ASSERT_EQ(m.mesh()->vertices.size(), 1u);
+    EXPECT_EQ(m.mesh()->vertices[0].position(), (vector3<float>{1, 2, 3}));
+}
+
 TEST(ModelReaderOBJ, SideFilesAreBounded)
 {
     TempFolder dir;

@@ -146,7 +146,10 @@ public:
             out.y = float(y);
             out.z = float(z);
             out.confidence = confidence;
-            if ((i + 1) % 100 == 0) progress.progress(100.0 * double(i + 1) / double(n));
+            if ((i + 1) % 100 == 0) {
+                progress.checkpoint();
+                progress.progress(100.0 * double(i + 1) / double(n));
+            }
         }
         mesh_.vertices.resize(n);
         if (channels) colors.resize(n);
@@ -191,6 +194,10 @@ bool ModelReaderPLY::parse(Mesh& mesh, std::istream& stream, const ProgressCallb
     }
     const uint64_t n = vertexElement >= 0 ? uint64_t(r.elements[size_t(vertexElement)].count) : 0;
     const uint64_t m = faceElement >= 0 ? uint64_t(r.elements[size_t(faceElement)].count) : 0;
+    // Vertex items that take no bytes hold no position, whatever their count.
+    if (n > 0 && r.minimumItemBytes(r.elements[size_t(vertexElement)]) == 0)
+        throw std::runtime_error("Invalid PLY file: the " + std::to_string(n) +
+                                 " items of element \"vertex\" hold no readable property");
     const double total = double(n + m);
     if (knownSize) {
         mesh.faces.reserve(std::min<uint64_t>(uint64_t(2.1 * double(n)), 3 * m + 16));
@@ -207,6 +214,12 @@ bool ModelReaderPLY::parse(Mesh& mesh, std::istream& stream, const ProgressCallb
 
     for (size_t ei = 0; ei < r.elements.size(); ++ei) {
         const PlyElement& e = r.elements[ei];
+        // Items that take no bytes read nothing: nothing is there to skip,
+        // whatever the count.
+        if (r.minimumItemBytes(e) == 0) {
+            processed += int(ei) == faceElement ? m : 0;
+            continue;
+        }
         if (int(ei) == vertexElement) {
             VertexReader vr(r, e, mesh, *this, knownSize);
             const int uIndex = lastIndexOf(e, {"u", "s", "texture_u", "texture_s"});
@@ -284,11 +297,11 @@ bool ModelReaderPLY::parse(Mesh& mesh, std::istream& stream, const ProgressCallb
                     const PlyProperty& p = e.properties[pi];
                     const int index = int(pi);
                     if (index == viIndex && p.isList) {
-                        const int32_t count = r.read<int32_t>(p.countType);
+                        const int32_t count = r.readListLength(p);
                         for (int32_t k = 0; k < count && !r.ranShort(); ++k)
                             corners.push_back(r.read<int32_t>(p.type));
                     } else if (index == tcIndex && p.isList) {
-                        const int32_t count = r.read<int32_t>(p.countType);
+                        const int32_t count = r.readListLength(p);
                         for (int32_t k = 0; k < count && !r.ranShort(); ++k) tcs.push_back(r.read<float>(p.type));
                     } else if (index == pageIndex && !p.isList) {
                         page = r.read<int32_t>(p.type);
@@ -320,12 +333,16 @@ bool ModelReaderPLY::parse(Mesh& mesh, std::istream& stream, const ProgressCallb
                     }
                 }
                 ++processed;
-                if (processed % 100 == 0) progress.progress(100.0 * double(processed) / total);
+                if (processed % 100 == 0) {
+                    progress.checkpoint();
+                    progress.progress(100.0 * double(processed) / total);
+                }
             }
         } else {
             for (int64_t i = 0; i < e.count; ++i) {
                 for (const PlyProperty& p : e.properties) r.skipProperty(p);
                 if (r.ranShort()) throwTruncated(e, i);
+                if ((i + 1) % 4096 == 0) progress.checkpoint();
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/errors.h"
 #include "base/io/utf8_fstream.h"
 #include "document/mesh/mesh.h"
 #include "document/mesh/model.h"
@@ -234,6 +235,108 @@ TEST(ModelReaderPLY, TexturesLoadBesideTheFileAndPagesKeepTheirNumbers)
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("Error: Can't open file", 0), 0u) << err;
     EXPECT_EQ(again.texturePages(Model::DiffuseMap), (std::set<uint64_t>{2}));
+}
+
+// A stream that cannot tell its size, as an archive entry may be.
+class OneWayBuffer : public std::streambuf {
+public:
+    explicit OneWayBuffer(std::string text) : text_(std::move(text)) { setg(text_.data(), text_.data(), text_.data() + text_.size()); }
+
+private:
+    std::string text_;
+};
+
+std::string triangleBinary(const std::string& extraHeader, const std::string& extraBody = "")
+{
+    std::string body;
+    const float xyz[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    body.append(reinterpret_cast<const char*>(xyz), sizeof xyz);
+    body += std::string("\x03\x00\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00", 13);
+    return "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+           "property float z\nelement face 1\nproperty list uchar int vertex_indices\n" +
+           extraHeader + "end_header\n" + body + extraBody;
+}
+
+// Elements of billions of items that take no bytes were skipped item by item
+// (and a list of unknown items grown item by item): each is done at once now,
+// from a file or from a stream of unknown size alike.
+TEST(ModelReaderPLY, ItemsWithoutBytesNeverLoopOrAllocate)
+{
+    const std::string huge = "4611686018427387903";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t faces; // npos: refused
+    };
+    const Case cases[] = {
+        {"element without properties", triangleBinary("element junk " + huge + "\n"), 1},
+        {"element of unknown types", triangleBinary("element junk " + huge + "\nproperty int64 a\nproperty quad b\n"), 1},
+        {"ascii element without properties",
+         std::string(kTriangleHeader).replace(std::string(kTriangleHeader).find("end_header"), 0, "element junk " + huge + "\n") +
+             "0 0 0 1 0 0 0 1 0 3 0 1 2\n",
+         1},
+        {"face element without properties",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face " + huge + "\nend_header\n" + std::string(12, '\0'),
+         0},
+        {"corner list of unknown items",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list int int64 vertex_indices\nend_header\n" + std::string(12, '\0') +
+             std::string("\xff\xff\xff\x7f", 4),
+         0},
+        {"vertex element without properties",
+         "ply\nformat binary_little_endian 1.0\nelement vertex " + huge + "\nend_header\n", std::string::npos},
+        {"vertex element of unknown types",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty int64 x\nproperty int64 y\nend_header\n1 2 3 4 5 6\n",
+         std::string::npos},
+    };
+    for (const Case& c : cases) {
+        for (const bool oneWay : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (oneWay ? ", stream of unknown size" : ", file"));
+            OneWayBuffer buffer(c.text);
+            std::istringstream file(c.text);
+            std::istream stream(&buffer);
+            Mesh mesh;
+            if (c.faces == std::string::npos) {
+                EXPECT_THROW(ModelReaderPLY().parse(mesh, oneWay ? stream : file, ProgressCallback()), std::runtime_error);
+                continue;
+            }
+            ASSERT_TRUE(ModelReaderPLY().parse(mesh, oneWay ? stream : file, ProgressCallback()));
+            EXPECT_EQ(mesh.faces.size(), c.faces);
+        }
+    }
+    EXPECT_EQ(parseError("ply\nformat binary_little_endian 1.0\nelement vertex 5\nend_header\n"),
+              "Invalid PLY file: the 5 items of element \"vertex\" hold no readable property");
+}
+
+// Cancels at the n-th checkpoint.
+class CancelAt : public ProgressCallback {
+public:
+    explicit CancelAt(int n) : left_(n) {}
+    void checkpoint() const override
+    {
+        if (--left_ <= 0) throw aborted();
+    }
+
+private:
+    mutable int left_;
+};
+
+TEST(ModelReaderPLY, EveryElementLoopCanBeCancelled)
+{
+    const std::string vertices = "ply\nformat binary_little_endian 1.0\nelement vertex 1000\nproperty float x\n"
+                                 "property float y\nproperty float z\nend_header\n" + std::string(12000, '\0');
+    const std::string faces = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                              "property float y\nproperty float z\nelement face 1000\nproperty list uchar int "
+                              "vertex_indices\nend_header\n" + std::string(36 + 1000, '\0');
+    const std::string others = "ply\nformat binary_little_endian 1.0\nelement junk 100000\nproperty uchar a\n"
+                               "end_header\n" + std::string(100000, '\0');
+    for (const std::string* text : {&vertices, &faces, &others}) {
+        OneWayBuffer buffer(*text);
+        std::istream in(&buffer);
+        Mesh mesh;
+        EXPECT_THROW(ModelReaderPLY().parse(mesh, in, CancelAt(2)), aborted) << text->substr(0, 80);
+    }
 }
 
 TEST(ModelReaderPLY, NotAPlyFile)

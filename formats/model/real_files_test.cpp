@@ -1,7 +1,6 @@
 // The real models of the shared test data, when that folder is present:
-// every valid OBJ, PLY and GLB reads (with the vertex and face counts its
-// SOURCES.md states, where it states them) and every malformed one fails
-// cleanly.
+// every valid OBJ, PLY and GLB reads with the vertex and face counts its
+// SOURCES.md states, and every malformed one fails cleanly.
 
 #include <gtest/gtest.h>
 
@@ -33,25 +32,26 @@ bool isModel(const fs::path& p)
     return code == 1 || code == 4 || code == 16;
 }
 
-// "<count> vertices" and "<count> faces" on the SOURCES.md lines that name the file.
+// "<count> vertices" and "<count> faces" on the SOURCES.md line of the file:
+// the list line that starts with its path in backticks (other lines may name
+// it, as the origin of a file made from it).
 void statedCounts(const fs::path& file, long& vertices, long& faces)
 {
     vertices = faces = -1;
-    for (fs::path dir = file.parent_path(); dir.string().size() >= kData.string().size(); dir = dir.parent_path()) {
-        std::ifstream in(dir / "SOURCES.md");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.find(file.filename().string()) == std::string::npos) continue;
-            std::smatch m;
-            const std::regex v("([0-9][0-9,]*) vert"), f("([0-9][0-9,]*) (faces|triangles)");
-            auto number = [](std::string s) {
-                s.erase(std::remove(s.begin(), s.end(), ','), s.end());
-                return std::stol(s);
-            };
-            if (std::regex_search(line, m, v)) vertices = number(m[1]);
-            if (std::regex_search(line, m, f)) faces = number(m[1]);
-        }
-        if (vertices >= 0 || faces >= 0 || dir == kData) return;
+    const std::string key = "- `" + fs::relative(file, kData).generic_string() + "`";
+    std::ifstream in(kData / "SOURCES.md");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::smatch m;
+        const std::regex v("([0-9][0-9,]*) vertices"), f("([0-9][0-9,]*) faces");
+        auto number = [](std::string s) {
+            s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+            return std::stol(s);
+        };
+        if (std::regex_search(line, m, v)) vertices = number(m[1]);
+        if (std::regex_search(line, m, f)) faces = number(m[1]);
+        return;
     }
 }
 
@@ -75,11 +75,17 @@ TEST(RealFiles, ValidModelsRead)
             ASSERT_TRUE(createModelReader(int(modelFormatFromPath(file.string())))->read(model, file.string(), ProgressCallback()));
             long vertices, faces;
             statedCounts(file, vertices, faces);
-            if (faces >= 0) {
-                EXPECT_EQ(long(model.mesh()->faces.size()), faces);
-            }
-            if (vertices >= 0) {
-                EXPECT_EQ(long(model.mesh()->vertices.size()), vertices);
+            ASSERT_GE(vertices, 0) << "no counts in SOURCES.md";
+            ASSERT_GE(faces, 0) << "no counts in SOURCES.md";
+            const Mesh& mesh = *model.mesh();
+            EXPECT_EQ(long(mesh.faces.size()), faces);
+            if (modelFormatFromPath(file.string()) == ModelFormat::ModelFormatPLY && long(mesh.texCoords.size()) == vertices &&
+                long(mesh.vertices.size()) != vertices) {
+                // Per-vertex texture coordinates: the reader welds vertices of equal
+                // position and keeps one coordinate per vertex of the file.
+                EXPECT_LT(long(mesh.vertices.size()), vertices);
+            } else {
+                EXPECT_EQ(long(mesh.vertices.size()), vertices);
             }
         }
 }

@@ -37,8 +37,9 @@ std::vector<std::string> splitHeaderLine(const std::string& line)
     }
 }
 
-// Reads up to the next line feed; one trailing carriage return is dropped.
-// False at the end of input with nothing read, or for an over-long line.
+// Reads up to the next line feed; trailing blanks, tabs and carriage returns
+// are dropped, as other PLY readers do. False at the end of input with
+// nothing read, or for an over-long line.
 bool readHeaderLine(std::istream& in, std::string& line)
 {
     line.clear();
@@ -53,7 +54,7 @@ bool readHeaderLine(std::istream& in, std::string& line)
         if (line.size() >= PlyReader::kMaxHeaderLine) return false;
         line.push_back(char(c));
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     return true;
 }
 
@@ -393,8 +394,14 @@ void PlyReader::readFloatList(const PlyProperty& property, std::vector<float>& v
         skipProperty(property);
         return;
     }
-    const int32_t count = read<int32_t>(property.countType);
+    const int32_t count = readListLength(property);
     for (int32_t i = 0; i < count && !ranShort_; ++i) values.push_back(read<float>(property.type));
+}
+
+int32_t PlyReader::readListLength(const PlyProperty& property)
+{
+    const int32_t count = read<int32_t>(property.countType);
+    return count > 0 && plyTypeSize(property.type) > 0 ? count : 0;
 }
 
 void PlyReader::skipProperty(const PlyProperty& property)
@@ -403,8 +410,8 @@ void PlyReader::skipProperty(const PlyProperty& property)
         read<double>(property.type);
         return;
     }
-    const int32_t count = read<int32_t>(property.countType);
-    if (count <= 0 || property.type == PlyTypeNone) return;
+    const int32_t count = readListLength(property);
+    if (count == 0) return;
     if (format == PlyFormatAscii) {
         for (int32_t i = 0; i < count && !ranShort_; ++i) nextToken(token_);
         return;
@@ -420,6 +427,8 @@ void PlyReader::skipProperty(const PlyProperty& property)
 
 void PlyReader::skipElement(const PlyElement& element)
 {
+    // Items that take no bytes have nothing to skip, however many there are.
+    if (minimumItemBytes(element) == 0) return;
     for (int64_t i = 0; i < element.count && !ranShort_; ++i)
         for (const PlyProperty& p : element.properties) skipProperty(p);
 }

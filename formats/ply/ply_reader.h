@@ -144,10 +144,14 @@ public:
     T readProperty(const PlyProperty& property);
     // The float items of a list property (cleared first; a scalar is skipped).
     void readFloatList(const PlyProperty& property, std::vector<float>& values);
+    // The length of a list property's next value; 0 for a negative length and
+    // for items of an unknown type, which take no bytes and are never read.
+    int32_t readListLength(const PlyProperty& property);
 
     // Reads and discards one value (a whole list for a list property).
     void skipProperty(const PlyProperty& property);
-    // Reads and discards every item of the element.
+    // Reads and discards every item of the element; returns at once when its
+    // items take no bytes (minimumItemBytes() is 0).
     void skipElement(const PlyElement& element);
 
     std::istream* stream;

@@ -21,20 +21,28 @@ bool parses(const std::string& text, PlyReader** out = nullptr)
 TEST(PlyReader, HeaderGrammar)
 {
     PlyReader* r = nullptr;
-    ASSERT_TRUE(parses("ply\r\nformat ascii 1.0\r\nelement vertex 3\r\nproperty float nx\r\n"
-                       "property list uchar int vertex_indices\r\nend_header\r\n",
-                       &r));
-    EXPECT_EQ(r->format, PlyFormatAscii);
-    ASSERT_EQ(r->elements.size(), 1u);
-    EXPECT_EQ(r->elements[0].count, 3);
-    const PlyProperty& nx = r->elements[0].properties[0];
-    EXPECT_EQ(nx.type, PlyTypeFloat32);
-    EXPECT_EQ(nx.role, PlyRoleNx);
-    const PlyProperty& list = r->elements[0].properties[1];
-    EXPECT_EQ(list.isList, 1);
-    EXPECT_EQ(list.countType, PlyTypeUInt8);
-    EXPECT_EQ(list.type, PlyTypeInt32);
-    EXPECT_EQ(list.role, PlyRoleNone);
+    // CR LF line ends, and blanks, tabs and carriage returns ending a line, as
+    // other writers leave them.
+    for (const char* text : {"ply\r\nformat ascii 1.0\r\nelement vertex 3\r\nproperty float nx\r\n"
+                             "property list uchar int vertex_indices\r\nend_header\r\n",
+                             "ply \nformat ascii 1.0          \r\nelement vertex 3\t \nproperty float nx   \n"
+                             "property list uchar int vertex_indices \r\nend_header  \r\n"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(parses(text, &r));
+        EXPECT_EQ(r->format, PlyFormatAscii);
+        ASSERT_EQ(r->elements.size(), 1u);
+        EXPECT_EQ(r->elements[0].count, 3);
+        ASSERT_EQ(r->elements[0].properties.size(), 2u);
+        const PlyProperty& nx = r->elements[0].properties[0];
+        EXPECT_EQ(nx.type, PlyTypeFloat32);
+        EXPECT_EQ(nx.role, PlyRoleNx);
+        const PlyProperty& list = r->elements[0].properties[1];
+        EXPECT_EQ(list.isList, 1);
+        EXPECT_EQ(list.countType, PlyTypeUInt8);
+        EXPECT_EQ(list.type, PlyTypeInt32);
+        EXPECT_EQ(list.name, "vertex_indices");
+        EXPECT_EQ(list.role, PlyRoleNone);
+    }
 
     // Unknown type names give type 0; two blanks give an empty type word.
     ASSERT_TRUE(parses("ply\nformat binary_big_endian 1.0\nelement v 1\nproperty int64 a\nproperty  float b\nend_header\n", &r));
@@ -42,6 +50,23 @@ TEST(PlyReader, HeaderGrammar)
     EXPECT_EQ(r->elements[0].properties[0].type, PlyTypeNone);
     EXPECT_EQ(r->elements[0].properties[1].type, PlyTypeNone);
     EXPECT_EQ(r->elements[0].properties[1].name, "float");
+}
+
+TEST(PlyReader, EmptyItemsAndListsOfUnknownItemsReadNothing)
+{
+    PlyReader* r = nullptr;
+    // A list whose items have an unknown type gives no items, whatever its
+    // length says; an element whose items take no bytes is skipped at once.
+    ASSERT_TRUE(parses("ply\nformat binary_little_endian 1.0\nelement e 4611686018427387903\n"
+                       "element f 1\nproperty list int int64 l\nend_header\n" + std::string("\xff\xff\xff\x7f\x05", 5),
+                       &r));
+    EXPECT_EQ(r->minimumItemBytes(r->elements[0]), 0u);
+    r->skipElement(r->elements[0]);
+    std::vector<float> items;
+    r->readFloatList(r->elements[1].properties[0], items);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(r->read<int32_t>(PlyTypeUInt8), 5);
+    EXPECT_FALSE(r->ranShort());
 }
 
 TEST(PlyReader, RejectedHeaders)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/testing/outside_tools.h"
 #include "document/mesh/mesh.h"
 #include "document/mesh/model.h"
 #include "image/io/image_format.h"
@@ -79,11 +80,7 @@ inline int runCommand(const std::string& command, std::string& out)
     return pclose(pipe);
 }
 
-inline bool haveProgram(const std::string& name)
-{
-    std::string out;
-    return runCommand("command -v " + name, out) == 0;
-}
+inline bool haveProgram(const std::string& name) { return test::haveTool(name); }
 
 // The number after "<key>:" in `assimp info` output; -1 when absent.
 inline long assimpCount(const std::string& info, const std::string& key)

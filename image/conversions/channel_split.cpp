@@ -62,6 +62,7 @@ typed_image<T> image_repeat_channels(const typed_image<T>& image, int32_t times)
     template typed_image<T> image_repeat_channels<T>(const typed_image<T>&, int32_t);
 OMB_INSTANTIATE_CHANNEL_SPLIT(uint8_t)
 OMB_INSTANTIATE_CHANNEL_SPLIT(float)
+OMB_INSTANTIATE_CHANNEL_SPLIT(half)
 #undef OMB_INSTANTIATE_CHANNEL_SPLIT
 
 } // namespace omb

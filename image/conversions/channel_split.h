@@ -1,6 +1,6 @@
 #pragma once
 // Moving between a multi-channel image and a list of single-channel images of
-// one sample type (uint8 and float32), so that colour channels can be
+// one sample type (uint8, float16 and float32), so that colour channels can be
 // processed one at a time. The results own their pixels; the list images
 // carry no channel roles.
 
@@ -33,6 +33,7 @@ typed_image<T> image_repeat_channels(const typed_image<T>& image, int32_t times)
     extern template typed_image<T> image_repeat_channels<T>(const typed_image<T>&, int32_t);
 OMB_EXTERN_CHANNEL_SPLIT(uint8_t)
 OMB_EXTERN_CHANNEL_SPLIT(float)
+OMB_EXTERN_CHANNEL_SPLIT(half)
 #undef OMB_EXTERN_CHANNEL_SPLIT
 
 } // namespace omb

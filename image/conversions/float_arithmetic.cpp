@@ -207,5 +207,7 @@ typed_image<float> image_channel_min(const typed_image<float>& a)
 template void image_subtract_explicit<float>(typed_image<float>&, const typed_image<float>&);
 template void image_fill_value<float>(typed_image<float>&, const typed_image<uint8_t>&, float);
 template void image_fill_value<uint8_t>(typed_image<uint8_t>&, const typed_image<uint8_t>&, uint8_t);
+template void image_fill_value<half>(typed_image<half>&, const typed_image<uint8_t>&, half);
+template void image_fill_value<int32_t>(typed_image<int32_t>&, const typed_image<uint8_t>&, int32_t);
 
 } // namespace omb
