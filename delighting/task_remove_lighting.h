@@ -10,7 +10,9 @@
 // encodes the de-lit pages and replaces the model's pages. The pages change
 // only once every page is ready: a failure or a cancel before leaves the
 // model as it was, and a failure while replacing puts the old pages back.
-// Pages stored with an alpha channel keep their alpha samples.
+// Pages stored with an alpha channel keep their alpha samples; a page on
+// which no face covers a texel keeps its stored bytes (the engine warns).
+// The pages are decoded in parallel.
 
 #include <memory>
 

@@ -132,7 +132,6 @@ PageImages& delightSingleColor(DelightingContext& ctx, PageImages& out)
 
     ctx.stage_weight = 20;
     applyTransformation(ctx, out, source, std::move(delit), &sourceAverages);
-    detail::padOutsideCharts(ctx, out);
     passThroughUnreferenced(ctx, out);
     range.finish();
     return out;
@@ -208,6 +207,7 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
     applyTransformation(ctx, detail, sv, std::move(delit), &svAverages);
     sv.clear();
 
+    const std::map<uint64_t, detail::PageCoverage>& coverage = detail::pageCoverage(ctx, detail);
     for (const auto& entry : source) {
         const uint64_t page = entry.first;
         const auto dIt = detail.find(page);
@@ -218,11 +218,20 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
         const typed_image<float>& d = dIt->second;
         const detail::RgbRoles roles(d);
         const uint64_t width = d.width(), channels = d.channels();
+        const detail::PageCoverage& cover = coverage.at(page);
+        OMB_CHECK(cover.width == width && cover.height == d.height(), "Page size mismatch");
         detail::forEachRowBlock(d.height(), d.width(), &stage, [&](uint64_t begin, uint64_t end) {
             for (uint64_t y = begin; y < end; ++y) {
                 const float* hp = h.row(y);
                 float* p = d.row(y);
+                const uint32_t* reached = cover.winners.data() + y * width;
                 for (uint64_t x = 0; x < width; ++x, p += channels) {
+                    if (reached[x] == 0) {
+                        p[0] = kUnsetColor.x;
+                        p[1] = kUnsetColor.y;
+                        p[2] = kUnsetColor.z;
+                        continue;
+                    }
                     const vector3<float> rgb = hsvToRgb({hp[x], roles.read(p, 1), roles.read(p, 2)});
                     p[0] = rgb.x;
                     p[1] = rgb.y;
@@ -235,7 +244,7 @@ PageImages& delightMultiColor(DelightingContext& ctx, PageImages& out)
     }
     // The input's hue outside the charts (black padding has hue 0) must not
     // reach the padding: it takes the de-lit chart colours around it.
-    detail::padOutsideCharts(ctx, out);
+    fillUnsetTexelsInPlace(out, kUnsetColor);
     passThroughUnreferenced(ctx, out);
     range.finish();
     std::cout << "delighting done" << std::endl;

@@ -77,6 +77,7 @@ PageImages& applyTransformation(DelightingContext& ctx, PageImages& out, const P
     PageImages blurredSource = meshBlur(ctx, source, b, sourceAverages);
 
     PageImages result;
+    const std::map<uint64_t, detail::PageCoverage>& coverage = detail::pageCoverage(ctx, source);
     const double pageWeight = (w / 3.0) / static_cast<double>(source.size());
     for (const auto& entry : source) {
         // Plain references: lambdas of older clang cannot name structured bindings.
@@ -90,12 +91,20 @@ PageImages& applyTransformation(DelightingContext& ctx, PageImages& out, const P
         const typed_image<float>& m = mIt->second;
         const detail::RgbRoles sr(s), mr(m), dr(d);
         const uint64_t width = s.width(), sc = s.channels(), mc = m.channels(), dc = d.channels();
+        const auto cIt = coverage.find(page);
+        const detail::PageCoverage* cover =
+            cIt != coverage.end() && cIt->second.width == width && cIt->second.height == s.height() ? &cIt->second
+                                                                                                   : nullptr;
         detail::forEachRowBlock(s.height(), s.width(), &stage, [&](uint64_t begin, uint64_t end) {
             for (uint64_t y = begin; y < end; ++y) {
                 const float* sp = s.row(y);
                 const float* mp = m.row(y);
                 float* dp = d.row(y);
+                const uint32_t* reached = cover ? cover->winners.data() + y * width : nullptr;
                 for (uint64_t x = 0; x < width; ++x, sp += sc, mp += mc, dp += dc) {
+                    // Outside the charts the input is no detail of the
+                    // surface: the blurred de-lit colour spreads there.
+                    if (reached && reached[x] == 0) continue;
                     float r[3];
                     for (int k = 0; k < 3; ++k) r[k] = detailTransferSample(sr.read(sp, k), mr.read(mp, k), dr.read(dp, k));
                     dp[0] = r[0];

@@ -39,9 +39,10 @@ inline float detailTransferSample(float s, float m, float d)
 // of the source (factor b), every texel of every source page becomes
 // clamp01(D x source / clamp(M, 0.05, 1)) per channel (a ratio of 0 counts as
 // 1, so a source channel of 0 keeps D); "Applying transformation" per page
-// by columns. The stage weight is split in thirds (de-lit blur, source blur,
-// transformation) and left as found. Pages of the source that no face draws
-// to get no output page. Returns out.
+// by columns; texels no face reaches keep D, so that the padding outside
+// the charts spreads the de-lit chart colours. The stage weight is split in
+// thirds (de-lit blur, source blur, transformation) and left as found. Pages
+// of the source that no face draws to get no output page. Returns out.
 PageImages& applyTransformation(DelightingContext& ctx, PageImages& out, const PageImages& source, PageImages delit,
                                 const std::vector<vector3<float>>* sourceAverages = nullptr);
 

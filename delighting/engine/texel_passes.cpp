@@ -1,7 +1,5 @@
 #include "delighting/engine/texel_passes.h"
 
-#include "delighting/engine/page_maps.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -154,12 +152,6 @@ void resetUncoveredTexels(DelightingContext& ctx, PageImages& map, const PageIma
                     for (uint64_t c = 0; c < n && c < 3; ++c) p[x * n + c] = kUnsetColor[c];
         }
     }
-}
-
-void padOutsideCharts(DelightingContext& ctx, PageImages& map)
-{
-    resetUncoveredTexels(ctx, map, map);
-    fillUnsetTexelsInPlace(map, kUnsetColor);
 }
 
 void buildIncidence(DelightingContext& ctx)

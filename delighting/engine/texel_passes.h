@@ -334,11 +334,6 @@ void forEachCoveredTexel(DelightingContext& ctx, const PageImages& pages, StageP
 // colour (pages without coverage are left alone).
 void resetUncoveredTexels(DelightingContext& ctx, PageImages& map, const PageImages& geometry);
 
-// The texels of map's pages that no face reaches take the colours of the
-// texels faces reach around them (the pyramid hole filling over those
-// alone): the padding outside the charts holds mixes of chart colours only.
-void padOutsideCharts(DelightingContext& ctx, PageImages& map);
-
 // Calls fn(rowBegin, rowEnd) over blocks of the rows [0, height) of an image
 // of the given width, blocks
 // shared among threads; reports the stage by the share of blocks done.
