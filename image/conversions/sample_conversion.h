@@ -110,7 +110,12 @@ inline T convertSample(S v, bool rescale)
 template <class S>
 inline S luminance(S r, S g, S b)
 {
-    const double l = (0.587 * toDouble(g) + 0.299 * toDouble(r)) + 0.114 * toDouble(b);
+    // One product per statement: clang would otherwise fuse a product and a
+    // sum (and fold constants that way), which changes the truncated result.
+    const double wg = 0.587 * toDouble(g);
+    const double wr = 0.299 * toDouble(r);
+    const double wb = 0.114 * toDouble(b);
+    const double l = (wg + wr) + wb;
     if constexpr (isIntegerPixel<S>) {
         constexpr double lo = static_cast<double>(std::numeric_limits<S>::lowest());
         constexpr double hi = static_cast<double>(std::numeric_limits<S>::max());

@@ -265,6 +265,38 @@ void PngStreamClient::attachWriter(png_structp png) { png_set_write_fn(png, this
 
 void printLibpngError(const char* text) { std::fprintf(stderr, "libpng error: %s\n", text); }
 
+uint64_t streamBytesFrom(std::istream& stream, std::streampos from) {
+    if (stream.bad() || from < 0) return 0;
+    const std::ios::iostate state = stream.rdstate();
+    uint64_t bytes = 0;
+    try {
+        stream.clear();
+        const std::streampos here = stream.tellg();
+        if (here >= 0 && stream.seekg(0, std::ios::end)) {
+            const std::streampos end = stream.tellg();
+            if (end > from) bytes = static_cast<uint64_t>(end - from);
+        }
+        stream.clear();
+        if (here >= 0) stream.seekg(here);
+    } catch (const std::exception&) {
+        bytes = 0;
+    }
+    try {
+        stream.clear(state);
+    } catch (const std::exception&) {
+    }
+    return bytes;
+}
+
+bool decodedSizeFitsStream(std::istream& stream, std::streampos from, uint64_t decodedBytes, uint64_t maxExpansion,
+                           const char* format) {
+    const uint64_t bytes = streamBytesFrom(stream, from);
+    if (bytes == 0 || decodedBytes / maxExpansion <= bytes) return true;
+    std::fprintf(stderr, "Invalid %s: %llu bytes cannot hold an image of %llu bytes\n", format,
+                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(decodedBytes));
+    return false;
+}
+
 void pngErrorHandler(png_structp png, png_const_charp message) {
     printLibpngError(message);
     png_longjmp(png, 1);

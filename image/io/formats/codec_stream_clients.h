@@ -8,6 +8,7 @@
 // and the operation rethrows the kept exception after the jump.
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <istream>
@@ -81,6 +82,7 @@ public:
 
     std::istream* input() const { return input_; }
     std::ostream* output() const { return output_; }
+    std::streampos start() const { return start_; }
     void capture(std::exception_ptr e) { captured_ = e; }
 
 private:
@@ -92,6 +94,15 @@ private:
 
 // "libpng error: <text>" on standard error.
 void printLibpngError(const char* text);
+
+// The bytes from position `from` to the stream's end, the stream's position
+// and state kept; 0 when the stream cannot tell (it cannot seek, or it broke).
+uint64_t streamBytesFrom(std::istream& stream, std::streampos from);
+// False, with "Invalid <format>: ..." on standard error, when an image of
+// decodedBytes cannot come from the stream's bytes after `from` at the
+// format's largest expansion; an unknown stream size passes.
+bool decodedSizeFitsStream(std::istream& stream, std::streampos from, uint64_t decodedBytes, uint64_t maxExpansion,
+                           const char* format);
 // Error handler for png_create_*_struct: prints and jumps.
 void pngErrorHandler(png_structp png, png_const_charp message);
 

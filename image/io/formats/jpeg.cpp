@@ -53,6 +53,11 @@ struct ImageReaderJPEG::State {
     float emissivity = 1, R1 = 1, B = 1, F = 1, R2 = 1;
     int32_t O = 0;
     MetadataMap thermalMetadata;
+    // Four-ink pages decode their inks here and are delivered as RGB; Adobe's
+    // files store the inks inverted (0 is full ink).
+    bool cmyk = false;
+    bool invertedInks = false;
+    std::vector<uint8_t> inks;
 };
 
 namespace {
@@ -67,7 +72,9 @@ int jpegReadHeader(ImageReaderJPEG::State& s, bool grey, bool eighth) {
     jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&s.cinfo, FALSE);
-    if (grey) s.cinfo.out_color_space = JCS_GRAYSCALE;
+    // The library converts no four-ink page to grey: those arrive as RGB.
+    if (grey && s.cinfo.jpeg_color_space != JCS_CMYK && s.cinfo.jpeg_color_space != JCS_YCCK)
+        s.cinfo.out_color_space = JCS_GRAYSCALE;
     if (eighth) {
         s.cinfo.scale_num = 1;
         s.cinfo.scale_denom = 8;
@@ -234,13 +241,28 @@ bool ImageReaderJPEG::selectPage(size_t index) {
         return false;
     }
 
+    // With Huffman coding every 8 x 8 block of the component with the most
+    // blocks costs at least one bit, so no stream decodes to more than 2048
+    // bytes per byte (four components): a header that claims more is refused
+    // here, before the caller allocates the image. Arithmetic coding has no
+    // such bound.
+    const uint64_t decoded = uint64_t{s.cinfo.output_width} * s.cinfo.output_height * s.cinfo.out_color_components;
+    if (!s.cinfo.arith_code && !decodedSizeFitsStream(*in, s.client.start(), decoded, 2048, "JPEG")) {
+        jpeg_destroy_decompress(&s.cinfo);
+        s.created = false;
+        s.currentPage = -1;
+        return false;
+    }
+
     info_ = ImageInfo();
     info_.width = s.cinfo.output_width;
     info_.height = s.cinfo.output_height;
     info_.dataType = DataType8u;
     const int components = s.cinfo.out_color_components;
+    s.cmyk = s.cinfo.out_color_space == JCS_CMYK && components == 4;
+    s.invertedInks = s.cmyk && s.cinfo.saw_Adobe_marker;
     if (components == 1) info_.setChannelLayout(ChannelLayout::fromPreset(ChannelLayout::PresetGrey));
-    else if (components == 3) info_.setChannelLayout(ChannelLayout::fromPreset(ChannelLayout::PresetRGB));
+    else if (components == 3 || s.cmyk) info_.setChannelLayout(ChannelLayout::fromPreset(ChannelLayout::PresetRGB));
     else info_.setChannelLayout(ChannelLayout(static_cast<uint64_t>(components)));
 
     // Extended XMP: chunks are placed one after the other; a chunk that would
@@ -355,13 +377,27 @@ bool ImageReaderJPEG::readRow(uint64_t y, void* buffer) {
         releaseDecompressor();
         if (!selectPage(page)) return false;
     }
-    if (jpegReadScanline(s, y, buffer) != 0) {
+    if (s.cmyk) s.inks.resize(info_.width * 4);
+    if (jpegReadScanline(s, y, s.cmyk ? s.inks.data() : buffer) != 0) {
         jpeg_destroy_decompress(&s.cinfo);
         s.created = false;
         s.nextRow = 0;
         s.currentPage = -1;
         s.client.rethrowCaptured();
         return false;
+    }
+    if (s.cmyk) {
+        // As image viewers show them: red = (1 - cyan) (1 - black), rounded.
+        const uint8_t flip = s.invertedInks ? 0 : 255;
+        const uint8_t* in = s.inks.data();
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        for (uint64_t x = 0; x < info_.width; ++x, in += 4) {
+            const unsigned white = static_cast<uint8_t>(in[3] ^ flip);
+            for (int c = 0; c < 3; ++c) {
+                const unsigned ink = static_cast<uint8_t>(in[c] ^ flip);
+                *out++ = static_cast<uint8_t>((ink * white + 127) / 255);
+            }
+        }
     }
     return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // JPEG reading and writing over libjpeg-turbo. The reader decodes the main
 // image and, as further pages, the images of a Multi-Picture index and a FLIR
-// radiometric image (delivered as hundredths of a kelvin); it can decode to
-// grey (option MetaDecodeGrey) and at one eighth of the size (MetaDownscale
-// 8), reads rows in any order, and fills the metadata from the EXIF block,
+// radiometric image (delivered as hundredths of a kelvin); it delivers CMYK
+// and YCCK images as RGB (inverted inks when an Adobe marker says so), can
+// decode to grey (option MetaDecodeGrey, except CMYK) and at one eighth of the
+// size (MetaDownscale 8), reads rows in any order, and fills the metadata from the EXIF block,
 // the XMP and extended XMP packets and the Multi-Picture index. The writer
 // writes baseline grey or RGB files with the quality of MetaQuality (90 when
 // absent), an EXIF block built from the metadata and the XMP packet.

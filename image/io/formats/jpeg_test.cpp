@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "image/io/image_format.h"
@@ -43,6 +45,60 @@ TEST(ImageReaderJPEG, MatchesDjpegOnAFileMadeByCjpeg) {
     ASSERT_EQ(ours.channels(), 3u);
     EXPECT_EQ(reference.substr(reference.size() - 67 * 45 * 3),
               std::string(reinterpret_cast<const char*>(ours.bytes()), 67 * 45 * 3));
+}
+
+// ImageMagick writes CMYK JPEG files as Adobe does (YCCK, inverted inks) and
+// converts them to sRGB: the reader delivers the same colours as RGB, also
+// when asked for grey, which the library cannot make from four inks.
+TEST(ImageReaderJPEG, CmykReadsAsImageMagickShowsIt) {
+    if (!test::haveTool("convert")) OMB_SKIP_OR_FAIL("ImageMagick not installed");
+    test::ScratchDir dir;
+    const std::string jpg = dir.file("cmyk.jpg"), ppm = dir.file("cmyk.ppm");
+    std::string out;
+    ASSERT_EQ(test::run("convert -seed 3 -size 24x16 plasma: -colorspace CMYK -quality 95 " + jpg, &out), 0) << out;
+    ASSERT_EQ(test::run("convert " + jpg + " -colorspace sRGB -depth 8 " + ppm, &out), 0) << out;
+    const std::string reference = test::readBytes(ppm);
+    ASSERT_GE(reference.size(), 24u * 16 * 3);
+    const std::string samples = reference.substr(reference.size() - 24 * 16 * 3);
+    ImageInfo info;
+    const typed_image<uint8_t> ours = decode(test::readBytes(jpg), {}, &info);
+    ASSERT_EQ(ours.channels(), 3u);
+    EXPECT_EQ(info.roles[ChannelRed], 0);
+    EXPECT_EQ(info.roles[ChannelBlue], 2);
+    int worst = 0;
+    for (uint64_t i = 0; i < samples.size(); ++i)
+        worst = std::max(worst, std::abs(int(ours.bytes()[i]) - int(static_cast<uint8_t>(samples[i]))));
+    EXPECT_LE(worst, 1);
+    MetadataMap grey;
+    grey[MetaDecodeGrey] = Variant(1);
+    const typed_image<uint8_t> asGrey = decode(test::readBytes(jpg), grey);
+    ASSERT_FALSE(asGrey.empty());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(asGrey.bytes()), samples.size()),
+              std::string(reinterpret_cast<const char*>(ours.bytes()), samples.size()));
+}
+
+// A frame header claiming far more pixels than the scan data can hold is
+// refused before the image is allocated; a constant image still reads.
+TEST(ImageReaderJPEG, FrameSizeTheDataCannotHold) {
+    std::string lying = encodeJpeg(patternImage<uint8_t>(16, 16, 3, &kRGB));
+    const size_t sof = lying.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (size_t at : {sof + 5, sof + 7}) {
+        lying[at] = static_cast<char>(60000 >> 8);
+        lying[at + 1] = static_cast<char>(60000 & 0xFF);
+    }
+    ImageInfo info;
+    testing::internal::CaptureStderr();
+    const typed_image<uint8_t> image = decode(lying, {}, &info);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(image.empty());
+    EXPECT_NE(errors.find("Invalid JPEG: "), std::string::npos) << errors;
+
+    typed_image<uint8_t> flat(4000, 3000, 1);
+    flat.fill(90);
+    const typed_image<uint8_t> back = decode(encodeJpeg(flat));
+    ASSERT_EQ(back.width(), 4000u);
+    EXPECT_NEAR(back.at(3999, 2999), 90, 1);
 }
 
 TEST(ImageReaderJPEG, OptionsAndRowOrder) {

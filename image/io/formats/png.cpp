@@ -1,5 +1,7 @@
 #include "image/io/formats/png.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <istream>
 #include <sstream>
@@ -16,6 +18,8 @@ struct ImageReaderPNG::State {
     png_infop info = nullptr;
     std::vector<unsigned char> pixels;
     std::vector<png_bytep> rows;
+    // The image data as stored (rows with their filter bytes, before expansion).
+    uint64_t storedBytes = 0;
 };
 
 namespace {
@@ -26,6 +30,7 @@ int pngReadHeader(ImageReaderPNG::State& s) {
     s.client.attachReader(s.png);
     png_set_sig_bytes(s.png, 8);
     png_read_info(s.png, s.info);
+    s.storedBytes = (uint64_t{png_get_rowbytes(s.png, s.info)} + 1) * png_get_image_height(s.png, s.info);
     const int colorType = png_get_color_type(s.png, s.info);
     const int depth = png_get_bit_depth(s.png, s.info);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
@@ -41,6 +46,32 @@ int pngReadImage(ImageReaderPNG::State& s) {
     png_read_image(s.png, s.rows.data());
     png_read_end(s.png, nullptr);
     return 0;
+}
+
+uint32_t be32(const unsigned char* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+// Walks the chunk headers after the signature (the stream stands just past
+// it and is left there): false when a chunk's stated length runs past the
+// end of a file of fileBytes bytes (0: size unknown, nothing is checked).
+bool chunksLieWithinFile(std::istream& in, std::streampos start, uint64_t fileBytes) {
+    if (fileBytes == 0) return true;
+    bool fits = true;
+    uint64_t at = 8;
+    while (at + 12 <= fileBytes) {
+        unsigned char header[8];
+        in.seekg(start + static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(header), 8)) break;
+        const uint64_t length = be32(header);
+        if (length > fileBytes - at - 12) {
+            fits = false;
+            break;
+        }
+        if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+        at += 12 + length;
+    }
+    in.clear();
+    in.seekg(start + static_cast<std::streamoff>(8));
+    return fits;
 }
 
 } // namespace
@@ -88,6 +119,19 @@ bool ImageReaderPNG::open(std::istream& stream, const MetadataMap&) {
         close();
         return false;
     }
+    // libpng allocates a text chunk at the length its header states: every
+    // chunk must lie within the file. What a compressed chunk (text, XMP, ICC
+    // profile) inflates to is bounded by deflate's ratio to the whole file.
+    const uint64_t fileBytes = streamBytesFrom(stream, s.client.start());
+    if (!chunksLieWithinFile(stream, s.client.start(), fileBytes)) {
+        std::fprintf(stderr, "Invalid PNG: a chunk runs past the end of the file\n");
+        close();
+        return false;
+    }
+    constexpr uint64_t maxChunk = uint64_t{64} << 20;
+    png_set_chunk_malloc_max(
+        s.png, static_cast<png_alloc_size_t>(fileBytes == 0 ? maxChunk
+                                                            : std::clamp<uint64_t>(fileBytes * 1032, 1 << 16, maxChunk)));
     if (pngReadHeader(s) != 0) {
         close();
         return false;
@@ -121,6 +165,12 @@ bool ImageReaderPNG::readRow(uint64_t y, void* buffer) {
     if (!s.png || y >= info_.height) return false;
     const size_t rowBytes = info_.width * info_.channels * (info_.dataType == DataType16u ? 2 : 1);
     if (s.pixels.empty()) {
+        // Deflate expands at most 1032 times: a header whose size the file
+        // cannot back is refused before the whole image is allocated.
+        if (!decodedSizeFitsStream(*s.client.input(), s.client.start(), s.storedBytes, 1032, "PNG")) {
+            close();
+            return false;
+        }
         s.pixels.resize(rowBytes * info_.height);
         s.rows.resize(info_.height);
         for (uint64_t i = 0; i < info_.height; ++i) s.rows[i] = s.pixels.data() + i * rowBytes;

@@ -1,6 +1,7 @@
 #include "image/io/formats/png.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sstream>
 
@@ -16,6 +17,54 @@ using testing_io::patternImage;
 any_image decodeFile(const std::string& path, ImageInfo* info = nullptr) {
     std::istringstream in(test::readBytes(path));
     return readImageFromStream(in, ImageFormatNone, ChannelLayout(), DataTypeUndefined, 0, {}, info);
+}
+
+// A header claiming far more pixels than its compressed data can hold is
+// refused before the reader allocates the whole image; a constant image at
+// deflate's best ratio still reads.
+TEST(ImageReaderPNG, HeaderSizeTheDataCannotHold) {
+    std::ostringstream small;
+    ASSERT_TRUE(writeImageToStream(small, ImageFormatPNG, patternImage<uint8_t>(8, 8, 3), {}));
+    std::string lying = small.str();
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t v = 60000;
+        for (int k = 0; k < 4; ++k) lying[16 + 4 * i + k] = static_cast<char>(v >> (24 - 8 * k));
+    }
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(lying.data() + 12), 17));
+    for (int k = 0; k < 4; ++k) lying[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+    std::istringstream in(lying);
+    testing::internal::CaptureStderr();
+    const any_image image = readImageFromStream(in, ImageFormatNone, ChannelLayout(), DataTypeUndefined, 0, {});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(image.empty());
+    EXPECT_NE(errors.find("Invalid PNG: "), std::string::npos) << errors;
+
+    typed_image<uint8_t> flat(3000, 1000, 1);
+    flat.fill(77);
+    std::ostringstream honest;
+    ASSERT_TRUE(writeImageToStream(honest, ImageFormatPNG, flat, {}));
+    std::istringstream again(honest.str());
+    const typed_image<uint8_t> back(readImageFromStream(again, ImageFormatNone, ChannelLayout(), DataTypeUndefined, 0,
+                                                        {}));
+    ASSERT_EQ(back.width(), 3000u);
+    EXPECT_EQ(back.at(2999, 999), 77);
+}
+
+// A text chunk whose header claims 2 GB in a file of a hundred bytes is
+// refused by its length, not allocated (found by the PNG fuzzing program).
+TEST(ImageReaderPNG, ChunkLongerThanTheFileIsNotAllocated) {
+    std::ostringstream small;
+    ASSERT_TRUE(writeImageToStream(small, ImageFormatPNG, patternImage<uint8_t>(8, 8, 3), {}));
+    const std::string png = small.str();
+    // After the signature (8 bytes) and IHDR (25 bytes).
+    const std::string chunk = std::string("\x77\x53\x00\x19tEXtSoftware", 16) + std::string(8, 'x');
+    const std::string lying = png.substr(0, 33) + chunk + png.substr(33);
+    std::istringstream in(lying);
+    testing::internal::CaptureStderr();
+    const any_image image = readImageFromStream(in, ImageFormatNone, ChannelLayout(), DataTypeUndefined, 0, {});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(image.empty());
+    EXPECT_NE(errors.find("Invalid PNG: a chunk runs past the end of the file"), std::string::npos) << errors;
 }
 
 TEST(ImageWriterPNG, EightAndSixteenBitsPassPngcheckAndRoundTrip) {

@@ -16,6 +16,7 @@
 #include "base/parallelism.h"
 #include "image/io/tiff/dng.h"
 #include "image/io/tiff/tiff_compressor.h"
+#include "image/io/tiff/tiff_limits.h"
 #include "image/io/tiff/tiff_stream_client.h"
 #include "image/io/tiff/tiff_tags.h"
 
@@ -35,6 +36,10 @@ struct ImageReaderTIFF::State : TiffSampleFields {
     int64_t cachedBlock = -1;
     DngProfile dng;
     std::vector<uint16_t> developed;
+    // CMYK pages decode their four inks (and extra samples) here and are
+    // delivered as RGB.
+    bool cmyk = false;
+    std::vector<uint8_t> inks;
 };
 
 namespace {
@@ -191,6 +196,10 @@ bool ImageReaderTIFF::readHeader() {
         }
         if (!readDngRawParameters(tif, s.dng)) return false;
     }
+    if (const std::string problem = checkTiffPageSizes(tif); !problem.empty()) {
+        std::fprintf(stderr, "Invalid %s: %s\n", s.dng.version != 0 ? "DNG" : "TIFF", problem.c_str());
+        return false;
+    }
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return false;
@@ -209,7 +218,16 @@ bool ImageReaderTIFF::readHeader() {
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     }
-    if (!isRaw(photometric) && compression == COMPRESSION_JPEG) {
+    // CMYK pages arrive as RGB; ink sets other than CMYK keep their channels.
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp == extraCount + 4;
+    if (cmyk && (fields.sampleFormat == SAMPLEFORMAT_INT || fields.sampleFormat == SAMPLEFORMAT_IEEEFP ||
+                 (bps != 8 && bps != 16))) {
+        std::fprintf(stderr, "Unsupported TIFF: CMYK of %u-bit samples\n", unsigned{bps});
+        return false;
+    }
+    if (!isRaw(photometric) && compression == COMPRESSION_JPEG && photometric != PHOTOMETRIC_SEPARATED) {
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         photometric = PHOTOMETRIC_RGB;
     } else if (photometric == PHOTOMETRIC_PALETTE) {
@@ -222,6 +240,7 @@ bool ImageReaderTIFF::readHeader() {
     }
     s.rowsPerStrip = rowsPerStrip;
     static_cast<TiffSampleFields&>(s) = fields;
+    s.cmyk = cmyk;
 
     info_ = ImageInfo();
     info_.width = width;
@@ -237,9 +256,14 @@ bool ImageReaderTIFF::readHeader() {
     if (isRaw(photometric)) {
         layout = ChannelLayout::fromPreset(ChannelLayout::PresetRGB);
         if (bps > 16) return false;
+        // Development reads one sample per pixel of a mosaic and three of linear raw data.
+        if (spp != (photometric == 32803 ? 1 : 3)) {
+            std::fprintf(stderr, "Invalid DNG: %u samples per pixel on a raw page\n", unsigned{spp});
+            return false;
+        }
     } else {
-        layout = ChannelLayout(photometric == PHOTOMETRIC_PALETTE ? spp + 2u : spp);
-        if ((photometric == PHOTOMETRIC_RGB && spp >= extraCount + 3) || photometric == PHOTOMETRIC_PALETTE) {
+        layout = ChannelLayout(photometric == PHOTOMETRIC_PALETTE ? spp + 2u : cmyk ? spp - 1u : spp);
+        if ((photometric == PHOTOMETRIC_RGB && spp >= extraCount + 3) || photometric == PHOTOMETRIC_PALETTE || cmyk) {
             layout.roles[ChannelRed] = 0;
             layout.roles[ChannelGreen] = 1;
             layout.roles[ChannelBlue] = 2;
@@ -315,6 +339,25 @@ void expandPalette(const uint8_t* src, uint8_t* dst, uint64_t pixels, uint16_t s
     }
 }
 
+// Ink coverage to RGB as image viewers convert it (0 is no ink):
+// red = (1 - cyan) (1 - black), and so on, rounded; extra samples follow.
+template <class T>
+void cmykPixelsToRgb(const T* src, T* dst, uint64_t pixels, uint64_t samples) {
+    constexpr uint64_t full = std::numeric_limits<T>::max();
+    for (uint64_t i = 0; i < pixels; ++i, src += samples) {
+        const uint64_t white = full - src[3];
+        for (int c = 0; c < 3; ++c) *dst++ = static_cast<T>(((full - src[c]) * white + full / 2) / full);
+        for (uint64_t e = 4; e < samples; ++e) *dst++ = src[e];
+    }
+}
+
+void cmykToRgb(const uint8_t* src, void* dst, uint64_t pixels, uint64_t samples, DataType type) {
+    if (type == DataType16u)
+        cmykPixelsToRgb(reinterpret_cast<const uint16_t*>(src), static_cast<uint16_t*>(dst), pixels, samples);
+    else
+        cmykPixelsToRgb(src, static_cast<uint8_t*>(dst), pixels, samples);
+}
+
 bool readStripRow(ImageReaderTIFF::State& s, uint64_t row, void* buffer, uint16_t plane) {
     const uint64_t step = s.compression == COMPRESSION_NONE || s.rowsPerStrip == 0 ? 1 : s.rowsPerStrip;
     if (row < s.stripCursor) s.stripCursor = 0;
@@ -333,6 +376,27 @@ bool readStripRow(ImageReaderTIFF::State& s, uint64_t row, void* buffer, uint16_
 
 bool ImageReaderTIFF::readRow(uint64_t row, void* buffer) {
     State& s = *s_;
+    if (!s.cmyk) return decodeRow(row, buffer);
+    s.inks.resize(info_.width * s.samplesPerPixel * DataTypeInfo(info_.dataType).bytes);
+    if (!decodeRow(row, s.inks.data())) return false;
+    cmykToRgb(s.inks.data(), buffer, info_.width, s.samplesPerPixel, info_.dataType);
+    return true;
+}
+
+bool ImageReaderTIFF::readTile(uint64_t x, uint64_t y, void* buffer) {
+    State& s = *s_;
+    if (!s.cmyk) return decodeTile(x, y, buffer);
+    const uint64_t n = info_.tileWidth * info_.tileHeight;
+    s.inks.resize(n * s.samplesPerPixel * DataTypeInfo(info_.dataType).bytes);
+    if (!decodeTile(x, y, s.inks.data())) return false;
+    cmykToRgb(s.inks.data(), buffer, n, s.samplesPerPixel, info_.dataType);
+    return true;
+}
+
+bool ImageReaderTIFF::decodeRow(uint64_t row, void* buffer) {
+    State& s = *s_;
+    // Samples per pixel as decoded: the page's, except that palette pages expand.
+    const uint64_t channels = s.cmyk ? s.samplesPerPixel : info_.channels;
     if (!s.tif || row >= info_.height) return false;
     const uint64_t sampleSize = DataTypeInfo(info_.dataType).bytes;
     if (isRaw(s.photometric)) {
@@ -360,7 +424,7 @@ bool ImageReaderTIFF::readRow(uint64_t row, void* buffer) {
         return true;
     }
     if (missingStrile(s.tif, TIFFComputeStrip(s.tif, static_cast<uint32_t>(row), 0))) {
-        fillNoData(s.noData, buffer, info_.width * info_.channels, sampleSize);
+        fillNoData(s.noData, buffer, info_.width * channels, sampleSize);
         return true;
     }
     if (s.photometric == PHOTOMETRIC_PALETTE) {
@@ -370,16 +434,16 @@ bool ImageReaderTIFF::readRow(uint64_t row, void* buffer) {
                       s.bitsPerSample, s.colorMap);
         return true;
     }
-    if (s.planar == PLANARCONFIG_SEPARATE && info_.channels > 1) {
+    if (s.planar == PLANARCONFIG_SEPARATE && channels > 1) {
         const uint64_t rps = s.rowsPerStrip ? s.rowsPerStrip : info_.height;
         const uint64_t start = rps * (row / rps);
         const uint64_t rows = std::min(rps, info_.height - start);
         const uint64_t planeRow = info_.width * sampleSize;
         if (s.cachedBlock != static_cast<int64_t>(start)) {
             if (sampleSize * 8 != s.bitsPerSample) return false;
-            s.planarBlock.resize(info_.channels * rows * planeRow);
+            s.planarBlock.resize(channels * rows * planeRow);
             s.cachedBlock = -1;
-            for (uint16_t p = 0; p < info_.channels; ++p) {
+            for (uint16_t p = 0; p < channels; ++p) {
                 s.stripCursor = 0;
                 for (uint64_t r = 0; r < rows; ++r)
                     if (!readStripRow(s, start + r, s.planarBlock.data() + (p * rows + r) * planeRow, p)) return false;
@@ -389,37 +453,38 @@ bool ImageReaderTIFF::readRow(uint64_t row, void* buffer) {
         }
         uint8_t* out = static_cast<uint8_t*>(buffer);
         for (uint64_t i = 0; i < info_.width; ++i)
-            for (uint64_t c = 0; c < info_.channels; ++c)
-                std::memcpy(out + (i * info_.channels + c) * sampleSize,
+            for (uint64_t c = 0; c < channels; ++c)
+                std::memcpy(out + (i * channels + c) * sampleSize,
                             s.planarBlock.data() + (c * rows + (row - start)) * planeRow + i * sampleSize, sampleSize);
     } else if (sampleSize * 8 != s.bitsPerSample) {
         s.scanline.resize(static_cast<size_t>(TIFFScanlineSize64(s.tif)));
         if (!readStripRow(s, row, s.scanline.data(), 0)) return false;
-        const uint64_t needed = (info_.width * info_.channels * s.bitsPerSample + 7) / 8;
+        const uint64_t needed = (info_.width * channels * s.bitsPerSample + 7) / 8;
         if (s.scanline.size() < needed) return false;
-        unpackSamples(s.scanline.data(), buffer, info_.width * info_.channels, s.bitsPerSample, s.sampleFormat,
+        unpackSamples(s.scanline.data(), buffer, info_.width * channels, s.bitsPerSample, s.sampleFormat,
                       info_.dataType);
     } else {
-        if (static_cast<uint64_t>(TIFFScanlineSize64(s.tif)) > info_.width * info_.channels * sampleSize) {
+        if (static_cast<uint64_t>(TIFFScanlineSize64(s.tif)) > info_.width * channels * sampleSize) {
             s.scanline.resize(static_cast<size_t>(TIFFScanlineSize64(s.tif)));
             if (!readStripRow(s, row, s.scanline.data(), 0)) return false;
-            std::memcpy(buffer, s.scanline.data(), info_.width * info_.channels * sampleSize);
+            std::memcpy(buffer, s.scanline.data(), info_.width * channels * sampleSize);
         } else if (!readStripRow(s, row, buffer, 0)) {
             return false;
         }
     }
-    if (s.photometric == PHOTOMETRIC_MINISWHITE) invertMinIsWhite(buffer, info_.width * info_.channels, info_.dataType);
+    if (s.photometric == PHOTOMETRIC_MINISWHITE) invertMinIsWhite(buffer, info_.width * channels, info_.dataType);
     return true;
 }
 
-bool ImageReaderTIFF::readTile(uint64_t x, uint64_t y, void* buffer) {
+bool ImageReaderTIFF::decodeTile(uint64_t x, uint64_t y, void* buffer) {
     State& s = *s_;
+    const uint64_t channels = s.cmyk ? s.samplesPerPixel : info_.channels;
     if (!s.tif || !info_.isTiled() || isRaw(s.photometric)) return false;
     const uint64_t n = info_.tileWidth * info_.tileHeight;
     const uint64_t sampleSize = DataTypeInfo(info_.dataType).bytes;
     const uint32_t tx = static_cast<uint32_t>(x), ty = static_cast<uint32_t>(y);
     if (missingStrile(s.tif, TIFFComputeTile(s.tif, tx, ty, 0, 0))) {
-        fillNoData(s.noData, buffer, n * info_.channels, sampleSize);
+        fillNoData(s.noData, buffer, n * channels, sampleSize);
         return true;
     }
     auto fail = [&]() {
@@ -433,26 +498,26 @@ bool ImageReaderTIFF::readTile(uint64_t x, uint64_t y, void* buffer) {
                       s.colorMap);
         return true;
     }
-    if (s.planar == PLANARCONFIG_SEPARATE && info_.channels > 1) {
+    if (s.planar == PLANARCONFIG_SEPARATE && channels > 1) {
         if (sampleSize * 8 != s.bitsPerSample) return false;
-        s.scanline.resize(n * sampleSize * info_.channels);
-        for (uint16_t p = 0; p < info_.channels; ++p)
+        s.scanline.resize(n * sampleSize * channels);
+        for (uint16_t p = 0; p < channels; ++p)
             if (TIFFReadTile(s.tif, s.scanline.data() + p * n * sampleSize, tx, ty, 0, p) < 0) return fail();
         uint8_t* out = static_cast<uint8_t*>(buffer);
         for (uint64_t i = 0; i < n; ++i)
-            for (uint64_t c = 0; c < info_.channels; ++c)
-                std::memcpy(out + (i * info_.channels + c) * sampleSize, s.scanline.data() + (c * n + i) * sampleSize,
+            for (uint64_t c = 0; c < channels; ++c)
+                std::memcpy(out + (i * channels + c) * sampleSize, s.scanline.data() + (c * n + i) * sampleSize,
                             sampleSize);
     } else if (sampleSize * 8 != s.bitsPerSample) {
         s.scanline.resize(static_cast<size_t>(TIFFTileSize64(s.tif)));
         if (TIFFReadTile(s.tif, s.scanline.data(), tx, ty, 0, 0) < 0) return fail();
-        if (s.scanline.size() < (n * info_.channels * s.bitsPerSample + 7) / 8) return false;
-        unpackSamples(s.scanline.data(), buffer, n * info_.channels, s.bitsPerSample, s.sampleFormat, info_.dataType);
+        if (s.scanline.size() < (n * channels * s.bitsPerSample + 7) / 8) return false;
+        unpackSamples(s.scanline.data(), buffer, n * channels, s.bitsPerSample, s.sampleFormat, info_.dataType);
     } else {
-        if (static_cast<uint64_t>(TIFFTileSize64(s.tif)) > n * info_.channels * sampleSize) return false;
+        if (static_cast<uint64_t>(TIFFTileSize64(s.tif)) > n * channels * sampleSize) return false;
         if (TIFFReadTile(s.tif, buffer, tx, ty, 0, 0) < 0) return fail();
     }
-    if (s.photometric == PHOTOMETRIC_MINISWHITE) invertMinIsWhite(buffer, n * info_.channels, info_.dataType);
+    if (s.photometric == PHOTOMETRIC_MINISWHITE) invertMinIsWhite(buffer, n * channels, info_.dataType);
     return true;
 }
 
@@ -461,6 +526,9 @@ bool ImageReaderTIFF::readTile(uint64_t x, uint64_t y, void* buffer) {
 struct ImageWriterTIFF::State {
     TiffStreamClient client;
     TIFF* tif = nullptr;
+    // libtiff applies predictors (and byte swapping) in the buffer it is
+    // given: rows and tiles go through this copy, never the caller's pixels.
+    std::vector<uint8_t> scratch;
 };
 
 namespace {
@@ -603,7 +671,9 @@ bool ImageWriterTIFF::open(std::ostream& stream, const ImageInfo& given) {
 bool ImageWriterTIFF::writeRow(uint64_t y, const void* data) {
     State& s = *s_;
     if (!s.tif) return false;
-    if (TIFFWriteScanline(s.tif, const_cast<void*>(data), static_cast<uint32_t>(y), 0) != 1 ||
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    s.scratch.assign(bytes, bytes + TIFFScanlineSize64(s.tif));
+    if (TIFFWriteScanline(s.tif, s.scratch.data(), static_cast<uint32_t>(y), 0) != 1 ||
         (y % 16 == 0 && TIFFCheckpointDirectory(s.tif) != 1)) {
         s.client.rethrowCaptured();
         return false;
@@ -614,7 +684,9 @@ bool ImageWriterTIFF::writeRow(uint64_t y, const void* data) {
 bool ImageWriterTIFF::writeTile(uint64_t x, uint64_t y, const void* data) {
     State& s = *s_;
     if (!s.tif) return false;
-    if (TIFFWriteTile(s.tif, const_cast<void*>(data), static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0) < 0) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    s.scratch.assign(bytes, bytes + TIFFTileSize64(s.tif));
+    if (TIFFWriteTile(s.tif, s.scratch.data(), static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0) < 0) {
         s.client.rethrowCaptured();
         return false;
     }

@@ -5,8 +5,9 @@
 // 1 to 64 bits per sample (signed, unsigned, floating point, 24-bit floats
 // widened to float32), palette pages (as RGB plus further samples),
 // min-is-white pages (inverted to min-is-black), JPEG-compressed YCbCr pages
-// (as RGB), several pages per file, sparse files whose missing strips and
-// tiles read as the GDAL no-data value (else zero), and DNG raw pages, which
+// (as RGB), 8- and 16-bit CMYK pages (converted to RGB), several pages per
+// file, sparse files whose missing strips and tiles read as the GDAL no-data
+// value (else zero), and DNG raw pages, which
 // it develops into 16-bit sRGB on the first row request.
 //
 // The writer writes one page: strips of 32 rows or tiles (MetaTileWidth,
@@ -37,6 +38,9 @@ public:
 
 private:
     bool readHeader();
+    // A row or tile as the page stores it (CMYK pages before their conversion).
+    bool decodeRow(uint64_t y, void* buffer);
+    bool decodeTile(uint64_t x, uint64_t y, void* buffer);
     std::unique_ptr<State> s_;
 };
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "image/io/image_format.h"
 #include "image/io/io_test_support.h"
@@ -284,6 +287,138 @@ TEST(ImageWriterTIFF, RefusesSixtyFourBitIntegersAndZeroSizes) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(writer.open(out, info));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Zero image size\n");
+}
+
+// The samples of a binary PPM as ImageMagick writes it (8 or 16 bits).
+std::vector<uint16_t> ppmSamples(const std::string& path, uint64_t& width, uint64_t& height) {
+    std::istringstream in(test::readBytes(path));
+    std::string magic;
+    unsigned max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    std::vector<uint16_t> samples(width * height * 3);
+    for (uint16_t& v : samples) {
+        v = static_cast<uint8_t>(in.get());
+        if (max > 255) v = static_cast<uint16_t>(v << 8 | static_cast<uint8_t>(in.get()));
+    }
+    return samples;
+}
+
+// ImageMagick writes CMYK pages (8 and 16 bits, JPEG-compressed, with alpha)
+// and converts them to sRGB: the reader delivers the same colours as RGB.
+TEST(ImageReaderTIFF, CmykPagesReadAsImageMagickShowsThem) {
+    if (!test::haveTool("convert")) OMB_SKIP_OR_FAIL("ImageMagick not installed");
+    test::ScratchDir dir;
+    struct Case {
+        const char* name;
+        const char* options;
+        int depth;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"cmyk8", "-depth 8", 8, 1},
+        {"cmyk16", "-depth 16", 16, 2},
+        {"cmyk_jpeg", "-depth 8 -compress jpeg", 8, 1},
+        {"cmyk_alpha", "-alpha set -channel A -evaluate set 50% +channel -depth 8", 8, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string tif = dir.file(std::string(c.name) + ".tif"), ppm = dir.file(std::string(c.name) + ".ppm");
+        std::string out;
+        ASSERT_EQ(test::run(std::string("convert -seed 7 -size 16x8 plasma: ") + c.options + " -colorspace CMYK " +
+                                tif, &out), 0) << out;
+        ASSERT_EQ(test::run("convert " + tif + " -alpha off -colorspace sRGB -depth " + std::to_string(c.depth) + " " +
+                                ppm, &out), 0) << out;
+        uint64_t w = 0, h = 0;
+        const std::vector<uint16_t> reference = ppmSamples(ppm, w, h);
+        ImageInfo info;
+        const any_image image = readFile(tif, 0, &info);
+        ASSERT_FALSE(image.empty()) << c.name;
+        ASSERT_EQ(image.width(), w);
+        ASSERT_EQ(image.height(), h);
+        const bool alpha = std::string(c.name) == "cmyk_alpha";
+        EXPECT_EQ(image.channels(), alpha ? 4u : 3u) << c.name;
+        EXPECT_EQ(info.roles[ChannelRed], 0) << c.name;
+        EXPECT_EQ(info.roles[ChannelBlue], 2) << c.name;
+        EXPECT_EQ(info.roles[ChannelAlpha], alpha ? 3 : -1) << c.name;
+        int worst = 0;
+        for (uint64_t y = 0; y < h; ++y)
+            for (uint64_t x = 0; x < w; ++x)
+                for (uint64_t k = 0; k < 3; ++k) {
+                    const uint8_t* p = image.rowBytes(y) + (x * image.channels() + k) * image.sampleSize();
+                    const int ours = c.depth == 16 ? *reinterpret_cast<const uint16_t*>(p) : *p;
+                    worst = std::max(worst, std::abs(ours - reference[(y * w + x) * 3 + k]));
+                }
+        EXPECT_LE(worst, c.tolerance) << c.name;
+    }
+}
+
+// An XMP packet given as text, as characters or as bytes is written as its
+// bytes: exiftool reads it back and ImageMagick accepts the file.
+TEST(ImageWriterTIFF, XmpPacketOfAnyForm) {
+    if (!test::haveTool("exiftool") || !test::haveTool("identify"))
+        OMB_SKIP_OR_FAIL("exiftool or ImageMagick not installed");
+    test::ScratchDir dir;
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='image/tiff'/></rdf:RDF></x:xmpmeta>"
+        "<?xpacket end='w'?>";
+    const std::vector<char> chars(packet.begin(), packet.end());
+    const std::vector<unsigned char> bytes(packet.begin(), packet.end());
+    const std::pair<const char*, Variant> forms[] = {
+        {"text", Variant(packet)}, {"chars", Variant(chars.data(), chars.size())},
+        {"bytes", Variant(bytes)}};
+    for (const auto& [name, value] : forms) {
+        const std::string path = dir.file(std::string(name) + ".tif");
+        MetadataMap m;
+        m[MetaXmp] = value;
+        saveImage(path, patternImage<uint8_t>(6, 5, 1), m);
+        std::string out;
+        ASSERT_EQ(test::run("exiftool -s -s -s -XMP-dc:Format " + path, &out), 0) << out;
+        EXPECT_EQ(out, "image/tiff\n") << name;
+        ASSERT_EQ(test::run("exiftool -b -XMP " + path, &out), 0) << out;
+        EXPECT_EQ(out, packet) << name;
+        EXPECT_EQ(test::run("identify -regard-warnings " + path, &out), 0) << name << ": " << out;
+        ImageInfo info;
+        readFile(path, 0, &info);
+        EXPECT_EQ(metaBytes(info.metadata[MetaXmp]), packet) << name;
+    }
+}
+
+// Predictors and byte order are applied by libtiff in the buffer it gets:
+// saving never changes the caller's pixels, in strips or tiles.
+TEST(ImageWriterTIFF, CallersPixelsStayAsTheyWere) {
+    struct Case {
+        const char* name;
+        any_image image;
+        int compression;
+        int predictor;
+        bool tiles;
+    };
+    const ChannelLayout rgb = ChannelLayout::fromPreset(ChannelLayout::PresetRGB);
+    const Case cases[] = {
+        {"lzw strips, predictor 2, 8 bits", patternImage<uint8_t>(37, 21, 3, &rgb), 5, 2, false},
+        {"deflate strips, predictor 2, 16 bits", patternImage<uint16_t>(19, 40, 1), 8, 2, false},
+        {"deflate strips, predictor 3, floats", patternImage<float>(23, 9, 2), 8, 3, false},
+        {"lzw tiles, predictor 2, 8 bits", patternImage<uint8_t>(40, 20, 3, &rgb), 5, 2, true},
+        {"deflate tiles, predictor 3, floats", patternImage<float>(20, 20, 1), 8, 3, true},
+    };
+    for (const Case& c : cases) {
+        const std::string before = pixelBytes(c.image);
+        MetadataMap m;
+        m[MetaCompression] = Variant(c.compression);
+        m[MetaPredictor] = Variant(c.predictor);
+        if (c.tiles) {
+            m[MetaTileWidth] = Variant(16);
+            m[MetaTileLength] = Variant(16);
+        }
+        std::stringstream out;
+        ASSERT_TRUE(writeImageToStream(out, ImageFormatTIFF, c.image, m)) << c.name;
+        EXPECT_TRUE(pixelBytes(c.image) == before) << c.name;
+        std::istringstream in(out.str());
+        const any_image back = readImageFromStream(in, ImageFormatNone, ChannelLayout(), DataTypeUndefined, 0, {});
+        EXPECT_TRUE(pixelBytes(back) == before) << c.name;
+    }
 }
 
 // A DNG raw page made by tifffile: a uniform grey mosaic develops to grey.

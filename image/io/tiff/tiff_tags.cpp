@@ -85,6 +85,15 @@ int32_t storageCode(TIFFDataType type, int setGetSize) {
     }
 }
 
+// The value as given, except that an XMP packet travels as its bytes
+// whatever form it was given in (a text would otherwise be read as numbers).
+Variant tagValue(uint32_t tag, const Variant& value) {
+    if (tag != TIFFTAG_XMLPACKET) return value;
+    const std::string bytes = metaBytes(value);
+    if (bytes.empty()) return {};
+    return Variant(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 } // namespace
 
 Variant readTiffTag(TIFF* tif, uint32_t tag, uint16_t expectedType, bool rationalsAsDouble) {
@@ -146,7 +155,8 @@ void writeTiffTag(TIFF* tif, uint32_t tag, uint16_t expectedType, const Variant&
     TIFFDataType type = TIFFFieldDataType(fip);
     if (type == TIFF_NOTYPE) type = static_cast<TIFFDataType>(expectedType);
     const int setGetSize = TIFFFieldSetGetSize(fip);
-    Variant v = value;
+    Variant v = tagValue(tag, value);
+    if (!v.isValid()) return;
     if (tag == TIFFTAG_SMINSAMPLEVALUE || tag == TIFFTAG_SMAXSAMPLEVALUE) {
         TIFFSetField(tif, tag, v.toDouble());
         return;
@@ -352,7 +362,7 @@ bool patchTiffDirectory(TIFF* tif, const std::map<uint32_t, Variant>& values, ui
         if (width == 0) continue;
         // Rationals would need the two-integer encoding: they are left alone.
         if (type == TIFF_RATIONAL || type == TIFF_SRATIONAL) continue;
-        Variant v = it->second;
+        Variant v = tagValue(tag, it->second);
         if (!v.convertTo(storageCode(static_cast<TIFFDataType>(type), width))) continue;
         if (type == TIFF_ASCII ? v.count() != n : v.count() != n) continue;
         std::vector<unsigned char> bytes(static_cast<const unsigned char*>(v.data()),
