@@ -90,7 +90,11 @@ int applicationMain(int argc, char** argv)
     if (options.autoSubmit) setCrashReportAutoSubmit(true);
     if (options.disableScaling) ApplicationBase::setHighDpiScaling(false);
     if (options.openglEngine == "desktop") QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
-    else if (options.openglEngine == "angle") QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, true);
+    else if (options.openglEngine == "angle") {
+        // ANGLE exists on Windows only; this build draws with desktop OpenGL.
+        std::cout << "ANGLE is not available on this platform: using desktop OpenGL" << std::endl;
+        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
+    }
     else if (options.openglEngine == "software") {
         // Qt's software OpenGL switch serves Windows only; Mesa picks its
         // software rasteriser through the environment.
